@@ -1,0 +1,149 @@
+#include "Stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace qx {
+
+namespace {
+int Whence(TSeekOrigin origin) {
+    switch (origin) {
+        case TSeekOrigin::soBeginning: return SEEK_SET;
+        case TSeekOrigin::soCurrent: return SEEK_CUR;
+        case TSeekOrigin::soEnd: return SEEK_END;
+    }
+    return SEEK_SET;
+}
+
+std::string SystemError() { return std::strerror(errno); }
+}  // namespace
+
+int64_t TStream::Size() {
+    const int64_t here = Position();
+    const int64_t size = Seek(0, TSeekOrigin::soEnd);
+    Seek(here, TSeekOrigin::soBeginning);
+    return size;
+}
+
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+    if (count > 0 && Read(buffer, count) != count) throw EStreamError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count) {
+    if (count > 0 && Write(buffer, count) != count) throw EStreamError("Stream write error");
+}
+
+// ---- TMemoryStream
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+    const int64_t size = Size();
+    if (count <= 0 || pos_ >= size) return 0;
+    const int64_t n = std::min(count, size - pos_);
+    std::memcpy(buffer, data_.data() + pos_, static_cast<size_t>(n));
+    pos_ += n;
+    return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0) return 0;
+    const auto end = static_cast<size_t>(pos_ + count);
+    if (end > data_.size()) data_.resize(end);
+    std::memcpy(data_.data() + pos_, buffer, static_cast<size_t>(count));
+    pos_ += count;
+    return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+    int64_t base = 0;
+    if (origin == TSeekOrigin::soCurrent) base = pos_;
+    if (origin == TSeekOrigin::soEnd) base = Size();
+    const int64_t target = base + offset;
+    if (target >= 0) pos_ = target;
+    return pos_;
+}
+
+std::string TMemoryStream::TakeBytes() {
+    std::string out = std::move(data_);
+    data_.clear();
+    pos_ = 0;
+    return out;
+}
+
+void TMemoryStream::SetSize(int64_t size) {
+    data_.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    pos_ = std::min(pos_, Size());
+}
+
+// ---- THandleStream
+
+int64_t THandleStream::Read(void* buffer, int64_t count) {
+    int64_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::read(handle_, out + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t THandleStream::Write(const void* buffer, int64_t count) {
+    int64_t done = 0;
+    const auto* in = static_cast<const char*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::write(handle_, in + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin) {
+    return ::lseek(handle_, static_cast<off_t>(offset), Whence(origin));
+}
+
+int64_t THandleStream::Size() {
+    struct stat st {};
+    if (::fstat(handle_, &st) == 0 && S_ISREG(st.st_mode)) return st.st_size;
+    return TStream::Size();
+}
+
+// ---- TFileStream
+
+TFileStream::TFileStream(const std::string& fileName, TMode mode)
+    : THandleStream(-1), fileName_(fileName) {
+    if (mode == TMode::fmOpenRead) {
+        handle_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+        if (handle_ < 0)
+            throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemError());
+    } else {
+        handle_ = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (handle_ < 0)
+            throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemError());
+    }
+}
+
+TFileStream::~TFileStream() {
+    if (handle_ >= 0) ::close(handle_);
+}
+
+void TFileStream::Flush() {
+    if (handle_ >= 0 && ::fsync(handle_) != 0)
+        throw EStreamError("Cannot flush file \"" + fileName_ + "\". " + SystemError());
+}
+
+void TFileStream::Close() {
+    if (handle_ < 0) return;
+    const int rc = ::close(handle_);
+    handle_ = -1;
+    if (rc != 0) throw EStreamError("Cannot close file \"" + fileName_ + "\". " + SystemError());
+}
+
+}  // namespace qx

@@ -1,0 +1,100 @@
+// The generic byte stream and its three kinds: in memory, file, and a stream
+// over an already open operating-system handle.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Exception.h"
+
+namespace qx {
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// A failed or short read or write where the whole buffer was required.
+class EStreamError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+
+    // The three primitives: they return the number of bytes moved or the new position.
+    virtual int64_t Read(void* buffer, int64_t count) = 0;
+    virtual int64_t Write(const void* buffer, int64_t count) = 0;
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+
+    int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+    void SetPosition(int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
+    // Found by seeking to the end and back; kinds that know their size answer directly.
+    virtual int64_t Size();
+
+    // Whole-buffer forms: anything short raises EStreamError.
+    void ReadBuffer(void* buffer, int64_t count);
+    void WriteBuffer(const void* buffer, int64_t count);
+    void WriteString(const std::string& bytes) { WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size())); }
+};
+
+// Bytes held in memory; the stream owns them and can hand them over without a copy.
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::string bytes) : data_(std::move(bytes)) {}
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+
+    const std::string& Bytes() const { return data_; }
+    // Replaces the contents and rewinds.
+    void SetBytes(std::string bytes) { data_ = std::move(bytes); pos_ = 0; }
+    // Moves the contents out, leaving the stream empty and rewound.
+    std::string TakeBytes();
+    void Clear() { data_.clear(); pos_ = 0; }
+    void SetSize(int64_t size);
+
+private:
+    std::string data_;
+    int64_t pos_ = 0;
+};
+
+// A stream over an operating-system file descriptor that it does not own.
+class THandleStream : public TStream {
+public:
+    explicit THandleStream(int handle) : handle_(handle) {}
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override;
+    int Handle() const { return handle_; }
+
+protected:
+    int handle_;
+};
+
+// A file opened by name. Reading shares the file with other readers and
+// writers; creating replaces an existing file. The stream closes the file.
+class TFileStream : public THandleStream {
+public:
+    enum class TMode { fmOpenRead, fmCreate };
+    TFileStream(const std::string& fileName, TMode mode);
+    ~TFileStream() override;
+
+    const std::string& FileName() const { return fileName_; }
+    // Pushes written data to the disk; raises when the system refuses.
+    void Flush();
+    // Closes the file now, raising when the close reports an error.
+    void Close();
+
+private:
+    std::string fileName_;
+};
+
+}  // namespace qx
