@@ -1,27 +1,18 @@
 // How the reading side takes a file's /ID, /O and /U, and password padding.
 #include <gtest/gtest.h>
 
-#include <functional>
-
+#include "ExpectFailure.h"
 #include "TestHex.h"
 #include "qxPDFCrypt.h"
 
 namespace qx {
 namespace {
 
+using test::ExpectFailure;
 using test::FromHex;
 using test::ToHex;
 
 constexpr const char* kPaddingHex = "28bf4e5e4e758a4164004e56fffa01082e2e00b6d0683e802f0ca9fe6453697a";
-
-void ExpectFailure(const std::function<void()>& action, const char* message) {
-    try {
-        action();
-        ADD_FAILURE() << "no exception, expected " << message;
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), message);
-    }
-}
 
 TEST(PadPassword, CompletesOrCutsTo32Bytes) {
     EXPECT_EQ(ToHex(TqxBasePDFCrypt::PadPassword("")), kPaddingHex);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "ExpectFailure.h"
 #include "qxPDFCrypt.h"
 
 namespace qx {
@@ -62,14 +63,7 @@ TEST(EncryptionSettings, LockedSettingsRefuseEveryWriterEvenWithTheSameValue) {
         [&] { s.SetUserPassword("other"); },
         [&] { s.SetUserPermissions(TqxUserPermissions::Full()); },
     };
-    for (const auto& write : writers) {
-        try {
-            write();
-            ADD_FAILURE() << "a writer changed locked settings";
-        } catch (const Exception& e) {
-            EXPECT_STREQ(e.what(), "User cannot change encryption settings");
-        }
-    }
+    for (const auto& write : writers) test::ExpectFailure(write, "User cannot change encryption settings");
     EXPECT_FALSE(s.CanChange());
     EXPECT_TRUE(s.Enabled());
     EXPECT_EQ(s.Level(), L::el128bit);
