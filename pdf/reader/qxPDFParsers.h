@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Exception.h"
 #include "qxClasses.h"
@@ -99,7 +100,9 @@ private:
     void ScanWhile(Keep keep, std::string* out);
     void ReadTokenInto(std::string& token);
 
-    std::unique_ptr<TqxPDFObject> ParseKeyword(const char* keyword);
+    // "true" or "false", exactly; the keyword's bytes are consumed either way.
+    std::unique_ptr<TqxPDFObject> ParseBoolean(std::string_view word);
+    std::unique_ptr<TqxPDFObject> ParseNull();
     std::unique_ptr<TqxPDFObject> ParseNumberOrReference();
     std::unique_ptr<TqxPDFObject> ParseIndirectObject(int32_t objectNumber, int32_t generationNumber);
     std::unique_ptr<TqxPDFObject> NumberFromToken(const std::string& token);
