@@ -34,6 +34,11 @@ public:
 //
 // The scans (white space, tokens, names, strings) stop at the real end of the
 // data; they do not depend on a flag left behind by an earlier peek.
+//
+// Damaged input: a dictionary key directly followed by ">>", ")" or "]" has no
+// value and its entry is dropped; data that ends inside a string raises
+// EStringReadError "Error reading PDF string (unterminated)" instead of giving
+// a cut-off string; a negative stream length raises EStreamReadError.
 class TqxPDFStreamReader : public TqxRandomAccessFilter {
 public:
     // Deepest nesting of arrays, dictionaries and object headers accepted.
