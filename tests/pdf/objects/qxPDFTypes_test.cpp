@@ -40,15 +40,30 @@ TEST(ObjectStore, AddKeepsDuplicatesAndLookupsFindTheFirst) {
     EXPECT_EQ(store.Find(&name), nullptr);
 }
 
-TEST(ObjectStore, KeyCollisionsFindTheObjectAddedFirst) {
-    // (101, 1, 23) and (101, 12, 3) both make the key 101123.
+TEST(ObjectStore, ObjectsWhoseDecimalKeysCollideAreToldApart) {
+    // (101, 1, 23) and (101, 12, 3) both make the decimal key 101123; finding
+    // the first for the second would write the wrong object.
     TqxPDFObjectStore store;
     store.Add(Obj(1, 23, Int(123)));
     store.Add(Obj(12, 3, Int(1203)));
     auto ref = Ref(12, 3);
-    EXPECT_EQ(store.Find(&ref), store.GetObject(0));
-    EXPECT_EQ(store.IndexOf(kDoc, 12, 3), 0);
+    EXPECT_EQ(store.Find(&ref), store.GetObject(1));
+    EXPECT_EQ(store.IndexOf(kDoc, 1, 23), 0);
+    EXPECT_EQ(store.IndexOf(kDoc, 12, 3), 1);
     EXPECT_EQ(store.IndexOfKey(101123), 0);
+}
+
+TEST(ObjectStore, LargeObjectNumbersAndDocumentIdsAreFound) {
+    // Their decimal keys wrap past 32 bits and would turn negative.
+    TqxPDFObjectStore store;
+    for (int32_t doc : {101, 250, 2000000000}) {
+        auto o = std::make_unique<TqxPDFIndirectObject>(doc, 9999999, 0, Int(doc));
+        store.Add(std::move(o));
+    }
+    for (int i = 0; i < 3; ++i) {
+        const auto* o = store.GetObject(i);
+        EXPECT_EQ(store.IndexOf(o->DocumentID, 9999999, 0), i);
+    }
 }
 
 TEST(ObjectStore, ErrorsAndNumbering) {
