@@ -1,0 +1,345 @@
+// The document component: loads one PDF document, holds its model, saves it.
+// One class, implemented across several files named for what they do:
+//   qxCstPDFDoc.cpp            construction, state, reset, load and save drivers
+//   qxCstPDFDoc_XRef.cpp       cross-reference and trailer reading, object streams
+//   qxCstPDFDoc_Loading.cpp    object loading (offsets, indirect objects, reference walk)
+//   qxCstPDFDoc_Security.cpp   password check on load, encryptor and /Encrypt on save
+//   qxCstPDFDoc_Model.cpp      catalog, page tree, destinations, names
+//   qxCstPDFDoc_Info.cpp       TqxPDFInfo, text-string encoding
+//   qxCstPDFDoc_Outlines.cpp   outline reading and rebuilding
+//   qxCstPDFDoc_Form.cpp       interactive form reading
+//   qxCstPDFDoc_Writer.cpp     the writer
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qxClasses.h"
+#include "qxCstPDFDocErrors.h"
+#include "qxPDFCrypt.h"
+#include "qxPDFObjects.h"
+#include "qxPDFParsers.h"
+#include "qxPDFTypes.h"
+
+namespace qx {
+
+class TqxCustomPDFDocument;
+
+enum class TqxNeedAppearances : uint8_t { naTrue = 0, naFalse = 1, naKeep = 2 };
+enum class TqxPageMode : uint8_t { pmNone, pmUseOutlines, pmUseThumbs, pmFullScreen, pmUseAttachments };
+enum class TqxPageLayout : uint8_t { plNone, plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight };
+enum class TqxMeasurementUnit : uint8_t { muPixels, muPoints, muInches, muMM, muTwips };
+enum class TqxMergeOption : uint8_t { moIncludeOutlines, moIncludeFormFields, moRenameLikeNameFields };
+
+// A small set over TqxMergeOption.
+class TqxMergeOptions {
+public:
+    TqxMergeOptions() = default;
+    TqxMergeOptions(std::initializer_list<TqxMergeOption> options) {
+        for (auto o : options) Include(o);
+    }
+    void Include(TqxMergeOption o) { bits_ |= Bit(o); }
+    void Exclude(TqxMergeOption o) { bits_ &= static_cast<uint8_t>(~Bit(o)); }
+    bool Contains(TqxMergeOption o) const { return (bits_ & Bit(o)) != 0; }
+    bool operator==(const TqxMergeOptions&) const = default;
+
+private:
+    static uint8_t Bit(TqxMergeOption o) { return static_cast<uint8_t>(1u << static_cast<unsigned>(o)); }
+    uint8_t bits_ = 0;
+};
+
+// Stream compression applied by the writer; off after every reset.
+struct TqxCompression {
+    bool Enabled = false;
+    int Filter = 0;  // 0 = /FlateDecode, 1 = /RunLengthDecode
+    int Level = -1;  // zlib level for Flate (-1 = zlib's default)
+};
+
+// The settings dialog shown before a save. The engine has no user interface:
+// a caller may supply one; without it the default dialog accepts at once.
+class TqxBaseDlg {
+public:
+    static constexpr int mrOk = 1;
+    static constexpr int mrCancel = 2;
+    virtual ~TqxBaseDlg() = default;
+    // Shows the dialog for the document and returns its modal result.
+    virtual int Execute(TqxCustomPDFDocument& document) = 0;
+};
+
+// E-mail settings held for the (unbuilt) mail-after-save feature.
+struct TqxEMailInfo {
+    std::string Recipient;
+    std::string Subject;
+    std::string Body;
+};
+
+// ---------------------------------------------------------------------------
+// Document information (the /Info dictionary) with its eight standard entries.
+class TqxPDFInfo {
+public:
+    explicit TqxPDFInfo(TqxCustomPDFDocument& document);
+
+    TqxPDFDictObject& InfoDict() { return *infoDict_; }
+    const TqxPDFDictObject& InfoDict() const { return *infoDict_; }
+    // Takes over the file's information dictionary.
+    void SetInfoDict(std::unique_ptr<TqxPDFDictObject> dict);
+
+    std::u16string Title() const;
+    std::u16string Author() const;
+    std::u16string Subject() const;
+    std::u16string Keywords() const;
+    std::u16string Creator() const;
+    std::u16string Producer() const;
+    std::string CreationDate() const;
+    std::string ModDate() const;
+
+    void SetTitle(const std::u16string& value);
+    void SetAuthor(const std::u16string& value);
+    void SetSubject(const std::u16string& value);
+    void SetKeywords(const std::u16string& value);
+    void SetCreator(const std::u16string& value);
+    void SetProducer(const std::u16string& value);
+    void SetCreationDate(const std::string& value);
+    void SetModDate(const std::string& value);
+
+private:
+    std::unique_ptr<TqxPDFDictObject> infoDict_;
+    TqxCustomPDFDocument& document_;
+    std::u16string title_, author_, subject_, keywords_, creator_, producer_;
+    std::string creationDate_, modDate_;
+};
+
+// ---------------------------------------------------------------------------
+// Outline item: an indirect object (its own copy of the item's dictionary, or
+// none) linked into a tree. Owns its first child and its next sibling.
+class TqxPDFOutline : public TqxPDFIndirectObject {
+public:
+    TqxPDFOutline(TqxCustomPDFDocument& document, int32_t documentID, int32_t objectNumber,
+                  uint16_t generationNumber, std::unique_ptr<TqxPDFObject> value);
+    ~TqxPDFOutline() override;
+
+    TqxCustomPDFDocument& Document;
+    bool Closed = false;
+    TqxPDFOutline* Parent = nullptr;              // not owned
+    std::unique_ptr<TqxPDFOutline> FirstChild;    // owned
+    TqxPDFOutline* Prev = nullptr;                // not owned
+    std::unique_ptr<TqxPDFOutline> Next;          // owned
+};
+
+// The font of a form field's default appearance.
+struct TqxFontInfo {
+    std::string ResourceName;                    // such as /Helv
+    std::unique_ptr<TqxPDFObject> FontReference; // copy of the /DR font entry
+    std::string FontName;                        // platform font description
+    int FontSize = 0;
+    bool Bold = false;
+    bool Italic = false;
+    double Size = 0;
+    std::string ColorText;                       // such as " 0 0 1 rg"
+    // A copy of everything but Size (the platform font keeps the size).
+    std::unique_ptr<TqxFontInfo> Copy() const;
+};
+
+// One field of the interactive form, as the form features see it.
+struct TqxAcroFormField {
+    TqxPDFObjectStore* ObjectStore = nullptr;     // not owned
+    TqxPDFIndirectObject* FieldObject = nullptr;  // not owned
+    std::string FullName;
+    std::string FieldValue;
+    std::string DefaultValue;
+    uint8_t Kind = 4;  // 0 push button, 1 radio, 2 check box, 3 text, 4 choice/other, 5 signature
+    std::unique_ptr<TqxFontInfo> FontInfo;
+    bool ReadOnly = false;
+    int32_t AnnotFlags = 0;
+    bool Multiline = false;
+    int32_t MaxLen = 0;
+    std::vector<std::string> Options;
+    int32_t FieldFlags = 0;
+    uint8_t Quadding = 0;
+};
+
+// ---------------------------------------------------------------------------
+class TqxComponent {
+public:
+    virtual ~TqxComponent() = default;
+    const std::string& About() const { return about_; }
+    const std::string& Version() const { return version_; }
+    // Both are fixed texts: setting them changes nothing.
+    void SetAbout(const std::string&) {}
+    void SetVersion(const std::string&) {}
+
+private:
+    std::string about_ = "Tolbrek Ombraset PDF engine";
+    std::string version_ = "2.5";
+};
+
+class TqxCustomPDFDocument : public TqxComponent {
+public:
+    TqxCustomPDFDocument();
+    ~TqxCustomPDFDocument() override;
+    TqxCustomPDFDocument(const TqxCustomPDFDocument&) = delete;
+    TqxCustomPDFDocument& operator=(const TqxCustomPDFDocument&) = delete;
+
+    // ---- events (raised only when assigned)
+    std::function<void(TqxCustomPDFDocument& sender, std::string& password, bool& continueTrying, int tries)> OnPassword;
+    std::function<void(TqxCustomPDFDocument& sender, const std::string& message)> OnStatusMessage;
+    std::function<void(TqxCustomPDFDocument& sender, const std::string& warning)> OnWarning;
+    std::function<void(TqxCustomPDFDocument& sender, int percentage)> OnIOProgress;
+    std::function<void(TqxCustomPDFDocument& sender)> OnBeginRead;
+    std::function<void(TqxCustomPDFDocument& sender)> OnEndRead;
+
+    // ---- properties
+    bool OpenAfterSave() const { return openAfterSave_; }
+    void SetOpenAfterSave(bool v) { openAfterSave_ = v; }
+    TqxMergeOptions MergeOptions() const { return mergeOptions_; }
+    void SetMergeOptions(TqxMergeOptions v) { mergeOptions_ = v; }
+    TqxMeasurementUnit MeasurementUnit() const { return measurementUnit_; }
+    void SetMeasurementUnit(TqxMeasurementUnit v) { measurementUnit_ = v; }
+    TqxPDFVersion PDFVersion() const { return pdfVersion_; }
+    void SetPDFVersion(TqxPDFVersion v) { pdfVersion_ = v; }
+    int PageCount() const { return static_cast<int>(PageList.size()); }
+    TqxPageMode PageMode() const { return pageMode_; }
+    void SetPageMode(TqxPageMode v) { pageMode_ = v; }
+    TqxPageLayout PageLayout() const { return pageLayout_; }
+    void SetPageLayout(TqxPageLayout v) { pageLayout_ = v; }
+    const std::string& Filename() const { return filename_; }
+    void SetFilename(const std::string& name);
+    const std::string& WorkFileName() const { return workFileName_; }
+    bool IsLoaded() const { return isLoaded_; }
+    bool IsEncrypted() const { return isEncrypted_; }
+    bool IsOwner() const;
+    TqxPDFEncryptionSettings& Encryption() { return *encryption_; }
+    TqxPDFViewerPreferences& ViewerPreferences() { return *Catalog->ViewerPreferences; }
+    bool ShowSetupDialog() const { return showSetupDialog_; }
+    void SetShowSetupDialog(bool v) { showSetupDialog_ = v; }
+    TqxBaseDlg* SetupDialog() const { return setupDialog_; }
+    void SetSetupDialog(TqxBaseDlg* dialog) { setupDialog_ = dialog; }
+    TqxEMailInfo& EMailInfo() { return *eMailInfo_; }
+    void SetEMailInfo(std::unique_ptr<TqxEMailInfo> info) { eMailInfo_ = std::move(info); }
+    bool EMailAfterSave() const { return eMailAfterSave_; }
+    void SetEMailAfterSave(bool v) { eMailAfterSave_ = v; }
+    TqxPDFInfo& DocInfo() { return *docInfo_; }
+    int32_t DocumentID() const { return documentID_; }
+
+    // ---- load and save drivers
+    bool LoadFromFile(const std::string& fileName);
+    bool TryPassword(const std::string& password);
+    void ReadDocument();
+    void ResetDocument();
+    void SaveToFile(const std::string& fileName, TqxNeedAppearances mode);
+    void SetNeedAppearances(TqxNeedAppearances mode);
+    int ExecuteSetupDialog();
+    void SetCompression(int filter, int level);
+    const TqxCompression& Compression() const { return compression_; }
+
+    // ---- virtual operations
+    virtual std::unique_ptr<TqxObjectList> GetPageObjects(int pageNumber);
+    virtual void FreeDocument();
+    virtual void CollectObjects(TqxObjectList& list, TqxPDFObject* object);
+    virtual void InitDocument();
+
+    // ---- security (qxCstPDFDoc_Security.cpp)
+    bool CheckPassword(const std::string& password);
+    bool IsEncryptionEnabled() const;
+    void CreateEncryption();
+    std::string EncryptObjectData(const std::string& data, int32_t objectNumber);
+    std::unique_ptr<TqxPDFDictObject> BuildEncryptDictionary();
+
+    // ---- text strings (qxCstPDFDoc_Info.cpp)
+    std::string EncodeTextString(const std::u16string& text, int32_t objectNumber);
+    std::u16string DecodeTextString(const std::string& token) const;
+
+    // ---- document state, owned by the component and freed by FreeDocument
+    std::unique_ptr<TqxPDFObjectStore> ObjectStore;
+    std::vector<TqxPDFIndirectObject*> PageList;  // entries belong to ObjectStore
+    std::unique_ptr<TqxPDFCatalog> Catalog;
+    std::unique_ptr<TqxPDFTrailer> Trailer;
+    std::vector<std::unique_ptr<TqxXRefItem>> XRefItems;        // slot = object number
+    std::vector<std::unique_ptr<TqxXRefStmItem>> XRefStmItems;  // slot = object number
+    std::unique_ptr<TqxPDFObject> PendingID;
+    std::unique_ptr<TqxPDFStreamReader> Reader;
+    std::unique_ptr<TqxPDFOutline> OutlineRoot;
+    // Named destinations in collection order: name text and its destination.
+    std::vector<std::pair<std::string, std::unique_ptr<TqxPDFObject>>> NamedDestinations;
+    std::unique_ptr<std::vector<std::unique_ptr<TqxAcroFormField>>> FormFields;
+    std::unique_ptr<TqxPDFDecrypt> Decryptor;
+    std::unique_ptr<TqxPDFEncryption> Encryptor;
+
+    // ---- cross-reference reading (qxCstPDFDoc_XRef.cpp)
+    void ParseFile(TStream& fileStream);
+    void ReadXRefTables();
+    void ReadXRefStreams();
+    void ReadXRefSection(int64_t offset);
+    void ReadXRefStream(int64_t offset);
+    std::unique_ptr<TMemoryStream> DecodePNGPrediction(TStream& source, int columns);
+    static uint8_t PaethPredictor(uint8_t a, uint8_t b, uint8_t c);
+    void ReadObjectStreams();
+
+    // ---- object loading (qxCstPDFDoc_Loading.cpp)
+    int64_t GetObjectOffset(int32_t objectNumber) const;
+    std::unique_ptr<TqxPDFIndirectObject> ReadIndirectObject();
+    void LoadReferencedObjects(TqxPDFObject* object);
+    void LoadArrayReferences(TqxPDFArrayObject* array);
+    void LoadDictReferences(TqxPDFDictObject* dict);
+    void LoadReference(TqxPDFIndirectReference* reference);
+    std::unique_ptr<TqxPDFObject> LoadObjectCopy(TqxPDFIndirectReference* reference);
+    std::unique_ptr<TqxPDFObject> ResolveObjectCopy(TqxPDFObject* object);
+
+    // ---- document model (qxCstPDFDoc_Model.cpp)
+    void ReadDocumentModel();
+    void ReadPageTree(int32_t objectNumber, const TqxPDFDictObject* inherited);
+    void ReadDests(int32_t objectNumber);
+    void ReadDests(TqxPDFDictObject& dests);
+    void ReadNames(int32_t objectNumber);
+    void ReadNames(TqxPDFDictObject& names);
+    void ReadNameTree(TqxPDFDictObject& node);
+    std::unique_ptr<TqxPDFObject> FindNamedDestination(const std::string& name) const;
+
+    // ---- outlines (qxCstPDFDoc_Outlines.cpp)
+    void ReadOutlines(TqxPDFDictObject& catalog);
+    void BuildOutlines();
+
+    // ---- interactive form (qxCstPDFDoc_Form.cpp)
+    void ReadAcroForm(int32_t objectNumber);
+    void ReadAcroForm(TqxPDFDictObject& form);
+
+    // ---- writer (qxCstPDFDoc_Writer.cpp)
+    void WriteDocument();
+    std::string ObjectToText(int32_t objectNumber, const TqxPDFObject* object);
+
+protected:
+    void Status(const std::string& message) { if (OnStatusMessage) OnStatusMessage(*this, message); }
+    void Warning(const std::string& message) { if (OnWarning) OnWarning(*this, message); }
+    void Progress(int percentage) { if (OnIOProgress) OnIOProgress(*this, percentage); }
+
+    // Save-time state (the writer's own; lives only during WriteDocument).
+    std::unique_ptr<TqxWriteOnlyFilter> OutputFilter;
+    std::unique_ptr<TqxPDFObjectStore> SaveObjectStore;
+    std::vector<int64_t> XRefOffsets;
+    int32_t objectCounter_ = 3;
+
+private:
+    int32_t documentID_ = 0;
+    bool openAfterSave_ = false;
+    TqxMergeOptions mergeOptions_{TqxMergeOption::moIncludeOutlines, TqxMergeOption::moIncludeFormFields};
+    TqxMeasurementUnit measurementUnit_ = TqxMeasurementUnit::muPixels;
+    TqxPDFVersion pdfVersion_{};
+    TqxPageMode pageMode_ = TqxPageMode::pmNone;
+    TqxPageLayout pageLayout_ = TqxPageLayout::plNone;
+    std::string filename_;
+    std::string workFileName_;
+    bool isLoaded_ = false;
+    bool isEncrypted_ = false;
+    bool showSetupDialog_ = true;
+    TqxBaseDlg* setupDialog_ = nullptr;
+    bool eMailAfterSave_ = false;
+    std::unique_ptr<TqxEMailInfo> eMailInfo_;
+    std::unique_ptr<TqxPDFEncryptionSettings> encryption_;
+    std::unique_ptr<TqxPDFInfo> docInfo_;
+    TqxCompression compression_;
+};
+
+}  // namespace qx
