@@ -338,7 +338,6 @@ private:
     void ReadObjectStream(int32_t number, std::vector<TqxPDFObject*>& toWalk, bool& infoTaken);
     std::unique_ptr<TqxPDFIndirectObject> ParseIndirectObject();
     void AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition);
-    TqxPDFIndirectObject* StoredOrRead(int32_t objectNumber, std::unique_ptr<TqxPDFIndirectObject>& holder);
     std::unique_ptr<TqxPDFObject> ResolveCopy(TqxPDFObject* object, int depth);
     void CheckSecurityHandler() const;
 

@@ -240,28 +240,16 @@ void TqxCustomPDFDocument::LoadReference(TqxPDFIndirectReference* reference) {
     walker.Run();
 }
 
-// The stored object of this number (generation 0), or the object read at its
-// offset into holder; nullptr when neither exists.
-TqxPDFIndirectObject* TqxCustomPDFDocument::StoredOrRead(int32_t objectNumber,
-                                                         std::unique_ptr<TqxPDFIndirectObject>& holder) {
-    int index = ObjectStore->IndexOf(DocumentID(), objectNumber, 0);
-    if (index >= 0) return ObjectStore->GetObject(index);
-    Reader->SetPosition(GetObjectOffset(objectNumber));
-    holder = ReadIndirectObject();
-    return holder.get();
-}
-
 std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::LoadObjectCopy(TqxPDFIndirectReference* reference) {
     if (!reference) return nullptr;
     std::unordered_set<int32_t> seen;
     int32_t number = reference->ObjectNumber;
-    std::unique_ptr<TqxPDFIndirectObject> holder;
     // A reference to a reference is followed iteratively; a loop fails.
     for (;;) {
         if (!seen.insert(number).second)
             throw EPDFException(FormatMessage("Reference cycle at object %d", number));
         std::unique_ptr<TqxPDFIndirectObject> read;
-        TqxPDFIndirectObject* object = StoredOrRead(number, read);
+        TqxPDFIndirectObject* object = FetchObject(number, read);
         if (!object) return nullptr;
         object->IncUseCount();
         if (auto* next = As<TqxPDFIndirectReference>(object->Value.get())) {
@@ -301,7 +289,7 @@ std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::ResolveCopy(TqxPDFObject* ob
         case TqxPDFObjectType::otIndirectReference: {
             std::unique_ptr<TqxPDFIndirectObject> read;
             TqxPDFIndirectObject* target =
-                StoredOrRead(static_cast<TqxPDFIndirectReference*>(object)->ObjectNumber, read);
+                FetchObject(static_cast<TqxPDFIndirectReference*>(object)->ObjectNumber, read);
             if (!target) return nullptr;
             target->IncUseCount();
             return ResolveCopy(target->Value.get(), depth + 1);
