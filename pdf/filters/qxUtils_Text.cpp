@@ -31,12 +31,14 @@ bool IsAsciiAlphaNumeric(uint8_t b) {
     return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
 }
 
-constexpr std::array<uint8_t, 256> MakeAsciiFoldTable() {
+constexpr std::array<uint8_t, 256> MakeByteTable(bool foldAsciiCase) {
     std::array<uint8_t, 256> table{};
-    for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i >= 'A' && i <= 'Z' ? i + 32 : i);
+    for (int i = 0; i < 256; ++i)
+        table[i] = static_cast<uint8_t>(foldAsciiCase && i >= 'A' && i <= 'Z' ? i + 32 : i);
     return table;
 }
-constexpr std::array<uint8_t, 256> kAsciiFold = MakeAsciiFoldTable();
+constexpr std::array<uint8_t, 256> kAsciiFold = MakeByteTable(true);
+constexpr std::array<uint8_t, 256> kIdentity = MakeByteTable(false);
 
 // White space of the default-appearance tokeniser: space, LF and CR (not tab).
 bool IsTokenSpace(char c) { return c == ' ' || c == '\n' || c == '\r'; }
@@ -83,14 +85,16 @@ int64_t SearchBuffer(const char* buffer, int64_t length, int64_t start, std::str
                      TqxSearchOptions options) {
     const auto n = static_cast<int64_t>(word.size());
     if (buffer == nullptr || n == 0 || n > length) return -1;
-    const bool matchCase = options & soMatchCase;
+    const std::array<uint8_t, 256>& fold = (options & soMatchCase) ? kIdentity : kAsciiFold;
+    std::string folded(word);
+    for (char& c : folded) c = static_cast<char>(fold[static_cast<uint8_t>(c)]);
     const auto* bytes = reinterpret_cast<const uint8_t*>(buffer);
-    const auto fold = [&](uint8_t b) { return matchCase ? b : kAsciiFold[b]; };
-    const uint8_t first = fold(static_cast<uint8_t>(word[0]));
+    const auto first = static_cast<uint8_t>(folded[0]);
+    // Only positions whose first byte matches get the full comparison, so the
+    // scan of a whole file is one table lookup per byte.
     const auto matchesAt = [&](int64_t p) {
-        if (fold(bytes[p]) != first) return false;
         for (int64_t k = 1; k < n; ++k)
-            if (fold(bytes[p + k]) != fold(static_cast<uint8_t>(word[k]))) return false;
+            if (fold[bytes[p + k]] != static_cast<uint8_t>(folded[k])) return false;
         if (options & soWholeWord) {
             if (p > 0 && IsAsciiAlphaNumeric(bytes[p - 1])) return false;
             if (p + n < length && IsAsciiAlphaNumeric(bytes[p + n])) return false;
@@ -99,10 +103,10 @@ int64_t SearchBuffer(const char* buffer, int64_t length, int64_t start, std::str
     };
     if (options & soDown) {
         for (int64_t p = std::max<int64_t>(start, 0); p <= length - n; ++p)
-            if (matchesAt(p)) return p;
+            if (fold[bytes[p]] == first && matchesAt(p)) return p;
     } else {
         for (int64_t p = std::min(start, length) - n; p >= 0; --p)
-            if (matchesAt(p)) return p;
+            if (fold[bytes[p]] == first && matchesAt(p)) return p;
     }
     return -1;
 }
