@@ -1,0 +1,183 @@
+// The reading side: a file's /ID, /O, /U and /P, the password checks, the
+// user password recovered from /O, and decryption of strings and streams.
+#include <algorithm>
+#include <utility>
+
+#include "qxPDFCrypt.h"
+#include "qxPDFCrypt_Steps.h"
+#include "qxRC4.h"
+
+namespace qx {
+
+using namespace qxPDFCrypt_Steps;
+using P = TqxUserPermissionsType;
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Decodes hexadecimal digits into at most capacity bytes of out, skipping
+// anything that is not a digit; a lone last digit stands for digit and 0.
+void HexDigitsInto(std::string_view text, uint8_t* out, std::size_t capacity) {
+    std::size_t count = 0;
+    int high = -1;
+    for (char c : text) {
+        const int v = HexValue(c);
+        if (v < 0) continue;
+        if (high < 0) {
+            high = v;
+            continue;
+        }
+        if (count == capacity) return;
+        out[count++] = static_cast<uint8_t>(high << 4 | v);
+        high = -1;
+    }
+    if (high >= 0 && count < capacity) out[count] = static_cast<uint8_t>(high << 4);
+}
+
+// Resolves the escapes of a literal string's content into at most capacity
+// bytes of out: \n \r \t \( \) \\ and octal escapes; any other backslash stays.
+void UnescapeInto(std::string_view text, uint8_t* out, std::size_t capacity) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size() && count < capacity; ++i) {
+        char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            const char next = text[i + 1];
+            switch (next) {
+                case 'n': c = '\n'; ++i; break;
+                case 'r': c = '\r'; ++i; break;
+                case 't': c = '\t'; ++i; break;
+                case '(': case ')': case '\\': c = next; ++i; break;
+                default:
+                    if (next >= '0' && next <= '7') {
+                        unsigned value = 0;
+                        std::size_t digits = 0;
+                        while (digits < 3 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7') {
+                            value = value * 8 + static_cast<unsigned>(text[i + 1] - '0');
+                            ++i;
+                            ++digits;
+                        }
+                        c = static_cast<char>(value & 0xFF);
+                    }
+            }
+        }
+        out[count++] = static_cast<uint8_t>(c);
+    }
+}
+
+// The bytes of an /O or /U token go into the 32-byte field from its first byte on.
+void DecodeKeyToken(std::string_view token, TqxBytes32& field, const char* emptyMessage) {
+    if (token.empty()) throw Exception(emptyMessage);
+    const std::string_view content = token.size() >= 2 ? token.substr(1, token.size() - 2) : std::string_view();
+    if (token.front() == '<' && token.back() == '>')
+        HexDigitsInto(content, field.data(), field.size());
+    else if (content.size() <= field.size())
+        std::copy(content.begin(), content.end(), field.begin());
+    else
+        UnescapeInto(content, field.data(), field.size());
+}
+
+}  // namespace
+
+void TqxPDFDecrypt::SetFileId(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    if ((!text.empty() && text.front() == '<' && text.back() == '>') || text.size() > 31) {
+        hex = text;
+    } else {
+        for (unsigned char byte : text) {
+            hex += kDigits[byte >> 4];
+            hex += kDigits[byte & 0x0F];
+        }
+    }
+    if (hex.size() != 32 || !std::all_of(hex.begin(), hex.end(), [](char c) { return HexValue(c) >= 0; }))
+        throw Exception("Invalid FileId.");
+    fileId_.assign(16, 0);
+    HexDigitsInto(hex, fileId_.data(), fileId_.size());
+}
+
+void TqxPDFDecrypt::SetOwnerKey(std::string_view token) { DecodeKeyToken(token, ownerKey_, "Invalid Owner Key."); }
+
+void TqxPDFDecrypt::SetUserKey(std::string_view token) { DecodeKeyToken(token, userKey_, "Invalid User Key."); }
+
+void TqxPDFDecrypt::SetPermissionValue(int64_t value) {
+    // Both the signed and the unsigned 32-bit form of a negative /P give ones above bit 15.
+    const uint8_t high = (value < 0 || value > 0xFFFF) ? 0xFF : 0x00;
+    permissionBytes_ = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), high, high};
+}
+
+bool TqxPDFDecrypt::UserKeyMatches(const TqxBytes32& paddedPassword, TqxBytes16& key) const {
+    TqxMD5Digest digest = TqxMD5()
+                              .Update(paddedPassword)
+                              .Update(ownerKey_)
+                              .Update(permissionBytes_)
+                              .Update(fileId_.data(), fileId_.size())
+                              .Final();
+    TqxBytes32 x = userKey_;
+    if (level_ == TqxPDFEncryptionLevel::el128bit) {
+        key = RehashFiftyTimes(digest);
+        RC4TwentyRounds(key, x.data(), x.size(), TRoundOrder::Descending);
+        // Only the first sixteen bytes of a revision-3 /U carry the check value.
+        const TqxMD5Digest expected =
+            TqxMD5().Update(kPasswordPadding).Update(fileId_.data(), fileId_.size()).Final();
+        return std::equal(expected.begin(), expected.end(), x.begin());
+    }
+    key = {};
+    std::copy_n(digest.begin(), 5, key.begin());
+    RC4Crypt(key.data(), 5, x.data(), x.size());
+    return x == kPasswordPadding;
+}
+
+bool TqxPDFDecrypt::CheckUserPassword(std::string_view password) {
+    TqxBytes16 key;
+    if (!UserKeyMatches(PadPassword(password), key)) return false;
+    decryptionKey_ = key;
+    return true;
+}
+
+bool TqxPDFDecrypt::CheckOwnerPassword(std::string_view password, std::string& userPassword) {
+    TqxMD5Digest digest = TqxMD5().Update(PadPassword(password)).Final();
+    TqxBytes32 x = ownerKey_;  // becomes the padded user password
+    if (level_ == TqxPDFEncryptionLevel::el128bit)
+        RC4TwentyRounds(RehashFiftyTimes(digest), x.data(), x.size(), TRoundOrder::Descending);
+    else
+        RC4Crypt(digest.data(), 5, x.data(), x.size());
+
+    const uint8_t paddingStart[2] = {kPasswordPadding[0], kPasswordPadding[1]};
+    const auto end = std::search(x.begin(), x.end(), paddingStart, paddingStart + 2);
+    userPassword.assign(x.begin(), end);
+    return CheckUserPassword(std::string_view(reinterpret_cast<const char*>(x.data()), x.size()));
+}
+
+void TqxPDFDecrypt::RestrictPermissions() {
+    struct Flag { P permission; uint8_t byte; uint8_t bit; };
+    static constexpr Flag kBothLevels[] = {
+        {P::AllowPrint, 0, 4}, {P::AllowModify, 0, 8}, {P::AllowCopy, 0, 16}, {P::AllowAnnotation, 0, 32}};
+    static constexpr Flag kRevision3Only[] = {
+        {P::AllowFormFill, 1, 1}, {P::AllowAccessibility, 1, 2},
+        {P::AllowDocAssembly, 1, 4}, {P::AllowHighResPrint, 1, 8}};
+    const auto restrict = [this](const Flag& flag) {
+        if ((permissionBytes_[flag.byte] & flag.bit) == 0) permissions_.Exclude(flag.permission);
+    };
+    std::for_each(std::begin(kBothLevels), std::end(kBothLevels), restrict);
+    if (level_ == TqxPDFEncryptionLevel::el128bit)
+        std::for_each(std::begin(kRevision3Only), std::end(kRevision3Only), restrict);
+}
+
+std::string TqxPDFDecrypt::DecryptString(std::string data, int32_t objectNumber, int32_t generation) const {
+    CryptObjectData(decryptionKey_, objectNumber, generation, data.data(), data.size());
+    return data;
+}
+
+void TqxPDFDecrypt::DecryptStream(TMemoryStream& stream, int32_t objectNumber, int32_t generation) const {
+    std::string bytes = stream.TakeBytes();
+    CryptObjectData(decryptionKey_, objectNumber, generation, bytes.data(), bytes.size());
+    stream.SetBytes(std::move(bytes));
+}
+
+}  // namespace qx
