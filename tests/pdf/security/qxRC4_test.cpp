@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ExpectFailure.h"
 #include "TestHex.h"
 #include "qxRC4.h"
 
@@ -59,12 +60,7 @@ TEST(RC4, KeyLengthMustBeOneTo256Bytes) {
     const auto* k = reinterpret_cast<const uint8_t*>(key.data());
     std::string data = "data";
     for (std::size_t bad : {std::size_t{0}, std::size_t{257}}) {
-        try {
-            RC4Crypt(k, bad, data);
-            ADD_FAILURE() << "key of " << bad << " bytes accepted";
-        } catch (const Exception& e) {
-            EXPECT_STREQ(e.what(), "RC4: Invalid key length");
-        }
+        test::ExpectFailure([&] { RC4Crypt(k, bad, data); }, "RC4: Invalid key length");
         EXPECT_EQ(data, "data");
     }
     EXPECT_NO_THROW(RC4Crypt(k, 1, data));

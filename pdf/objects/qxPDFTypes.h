@@ -1,0 +1,112 @@
+// The store of a document's indirect objects, the cross-reference entries read
+// from a file, the trailer values kept after loading, and the header version.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "qxClasses.h"
+#include "qxPDFObjects.h"
+
+namespace qx {
+
+// The version a file header declares. 1.7 and 2.0 are read like the others;
+// the writer always writes 1.4 whatever was read.
+enum class TqxPDFVersion : uint8_t { pvPDF10, pvPDF11, pvPDF12, pvPDF13, pvPDF14, pvPDF15, pvPDF16, pvPDF17, pvPDF20 };
+
+// One entry of a classic cross-reference table.
+class TqxXRefItem {
+public:
+    TqxXRefItem(int64_t offset, int32_t generationNumber, char entryType, int32_t objectNumber)
+        : GenerationNumber(generationNumber), EntryType(entryType), ObjectNumber(objectNumber), Offset(offset) {}
+
+    int32_t GenerationNumber;
+    char EntryType;  // 'n' in use, 'f' free
+    int32_t ObjectNumber;
+    int64_t Offset;  // of the object header from the start of the file
+};
+
+// One entry of a cross-reference stream.
+class TqxXRefStmItem {
+public:
+    TqxXRefStmItem(int32_t entryType, int64_t offsetOrStream, int32_t generationOrIndex)
+        : EntryType(entryType), OffsetOrStream(offsetOrStream), GenerationOrIndex(generationOrIndex) {}
+
+    int32_t EntryType;        // 0 free, 1 in use at an offset, 2 inside an object stream
+    int64_t OffsetOrStream;   // byte offset (type 1) or object number of the object stream (type 2)
+    int32_t GenerationOrIndex;  // generation (type 1) or index within the object stream (type 2)
+};
+
+// The trailer values that matter after loading. Owns Encrypt, Info and ID.
+class TqxPDFTrailer {
+public:
+    int32_t RootObjectNumber = -1;  // until a trailer supplies /Root
+    std::unique_ptr<TqxPDFObject> Encrypt;
+    std::unique_ptr<TqxPDFIndirectReference> Info;
+    std::unique_ptr<TqxPDFArrayObject> ID;
+};
+
+// Every indirect object of a document, in load order then creation order.
+// The store owns them and destroys them in that order. Lookups go by
+// MakeObjectKey(document, number, generation) and give the entry added first
+// with that key, key collisions included; an index of each key's first entry
+// answers them in constant time.
+class TqxPDFObjectStore {
+public:
+    // Longest chain of references to references that the resolvers follow;
+    // anything longer is a loop or a hostile file.
+    static constexpr int kMaxReferenceChain = 64;
+
+    TqxPDFObjectStore() = default;
+    TqxPDFObjectStore(const TqxPDFObjectStore&) = delete;
+    TqxPDFObjectStore& operator=(const TqxPDFObjectStore&) = delete;
+    ~TqxPDFObjectStore();
+
+    // Takes ownership; nullptr raises ENullObjectError. Duplicates are kept.
+    void Add(std::unique_ptr<TqxPDFIndirectObject> indirectObject);
+    // obj is a reference or an indirect object; the first stored object with
+    // its key, or nullptr (also for nullptr and for other kinds).
+    TqxPDFIndirectObject* Find(const TqxPDFObject* obj) const;
+    int IndexOf(int32_t documentID, int32_t objectNumber, int32_t generationNumber) const;
+    int IndexOfKey(int64_t key) const;
+    int Count() const { return objects_.Count(); }
+    // EListError outside 0..Count()-1.
+    TqxPDFIndirectObject* GetObject(int index) const;
+
+    int32_t LastObjectNumber() const { return lastObjectNumber_; }
+    void SetLastObjectNumber(int32_t value) { lastObjectNumber_ = value; }
+    // LastObjectNumber + 1, which becomes the new LastObjectNumber.
+    int32_t GetNextObjectNumber() { return ++lastObjectNumber_; }
+
+    // The resolvers follow references through the store (they never load
+    // anything): nullptr and a reference to an object not stored give nullptr.
+    // The result is the stored object itself. A kind they cannot return raises
+    // qxPDFUtils::EUnexpectedObjectError "Unexpected PDF object encountered".
+    TqxPDFDictObject* ResolveDict(TqxPDFObject* obj) const;
+    TqxPDFIntegerObject* ResolveInteger(TqxPDFObject* obj) const;
+    TqxPDFNameObject* ResolveName(TqxPDFObject* obj) const;
+    TqxPDFStringObject* ResolveString(TqxPDFObject* obj) const;
+    // A null gives nullptr; a name gives a one-element array holding a copy of
+    // that name. The store owns that array and keeps it until it is destroyed
+    // (one per name text, shared by every caller): callers read it and never
+    // destroy or change it, and the caller's own name object stays theirs.
+    TqxPDFArrayObject* ResolveArray(TqxPDFObject* obj);
+    // Follows references and unwraps indirect objects down to a value; never
+    // raises for a kind.
+    TqxPDFObject* Resolve(TqxPDFObject* obj) const;
+
+private:
+    // obj with every reference replaced by the value of the stored object it names.
+    TqxPDFObject* FollowReferences(TqxPDFObject* obj) const;
+    template <class T>
+    T* ResolveAs(TqxPDFObject* obj) const;
+
+    TqxObjectList objects_;
+    std::unordered_map<int64_t, int> firstIndexOfKey_;
+    std::unordered_map<std::string, std::unique_ptr<TqxPDFArrayObject>> nameArrays_;
+    int32_t lastObjectNumber_ = 0;
+};
+
+}  // namespace qx

@@ -1,0 +1,136 @@
+// The lexer and object parser: turns the bytes of a PDF file, or of a decoded
+// object stream, into PDF objects, and reads the header, the startxref offset,
+// trailers and the raw data of streams.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Exception.h"
+#include "qxClasses.h"
+#include "qxPDFObjects.h"
+#include "qxPDFTypes.h"
+
+namespace qx {
+
+class TqxPDFDecrypt;
+
+namespace qxPDFParsers {
+
+// Arrays, dictionaries or object headers nested deeper than the reader's
+// limit: refused before they can exhaust the stack.
+class ENestingError : public Exception {
+public:
+    explicit ENestingError(int limit);
+};
+
+}  // namespace qxPDFParsers
+
+// Works directly on the stream position: look-ahead is done by stepping back
+// or by returning to a remembered position. Every object it returns is new and
+// owned by the caller.
+//
+// The scans (white space, tokens, names, strings) stop at the real end of the
+// data; they do not depend on a flag left behind by an earlier peek.
+class TqxPDFStreamReader : public TqxRandomAccessFilter {
+public:
+    // Deepest nesting of arrays, dictionaries and object headers accepted.
+    static constexpr int kMaxNesting = 1000;
+
+    // stream is not owned; a null stream raises EInvalidStream.
+    TqxPDFStreamReader(int32_t documentID, TStream* stream);
+
+    int32_t DocumentID() const { return documentID_; }
+
+    // Attached once a password has been accepted; not owned. Strings and
+    // stream data read from then on are decrypted with the numbers of the
+    // last object header parsed.
+    const TqxPDFDecrypt* Decryptor() const { return decryptor_; }
+    void SetDecryptor(const TqxPDFDecrypt* decryptor) { decryptor_ = decryptor; }
+
+    // Number and generation of the last object header parsed; 0 before the first.
+    int32_t CurrentObjectNumber() const { return currentObjectNumber_; }
+    int32_t CurrentGenerationNumber() const { return currentGenerationNumber_; }
+
+    // One object at the position; nullptr when the next byte closes an
+    // enclosing construct (")", ">", "]", "}"), which is then not consumed.
+    std::unique_ptr<TqxPDFObject> ParseObject();
+    std::unique_ptr<TqxPDFStringObject> ParseString();
+    std::unique_ptr<TqxPDFNameObject> ParseName();
+    std::unique_ptr<TqxPDFArrayObject> ParseArray();
+    std::unique_ptr<TqxPDFDictObject> ParseDictionary();
+
+    // Skips white space (NUL, HT, LF, CR, SP) and comments.
+    void SkipWhiteSpace();
+    // The bytes up to the next delimiter (the first byte is taken whatever it
+    // is), then the white space behind them.
+    std::string ReadToken();
+    // Skips white space, then returns the bytes up to the next name terminator
+    // without consuming them.
+    std::string PeekToken();
+    // True when the next byte is CR or LF.
+    bool IsEndOfLine();
+
+    // The raw bytes between "stream" and "endstream", still filter-encoded,
+    // decrypted when a Decryptor is attached. Expects the position before the
+    // keyword "stream". A wrong length is corrected by searching for
+    // "endstream", first backward, then forward.
+    std::unique_ptr<TMemoryStream> ReadStreamData(int64_t length, int32_t objectNumber, int32_t generationNumber);
+
+    // Reads "%PDF-1.0" to "%PDF-1.7" and "%PDF-2.0" at the start of the data.
+    TqxPDFVersion ReadHeader();
+    // The offset after the last "startxref" of the data.
+    int64_t FindStartXRef();
+    // Scans forward to the keyword "trailer" and reads the dictionary after it.
+    std::unique_ptr<TqxPDFDictObject> ReadTrailer();
+
+private:
+    class NestingGuard;
+
+    // Makes the window hold the next byte; false at the end of the data.
+    bool HasByte() {
+        if (cur_ < end_) return true;
+        Attach();
+        return Refill();
+    }
+    // Advances while keep(byte) holds, appending the bytes to out when given.
+    template <class Keep>
+    void ScanWhile(Keep keep, std::string* out);
+    void ReadTokenInto(std::string& token);
+
+    std::unique_ptr<TqxPDFObject> ParseKeyword(const char* keyword);
+    std::unique_ptr<TqxPDFObject> ParseNumberOrReference();
+    std::unique_ptr<TqxPDFObject> ParseIndirectObject(int32_t objectNumber, int32_t generationNumber);
+    std::unique_ptr<TqxPDFObject> NumberFromToken(const std::string& token);
+    // The body of a string after its opening delimiter, up to the matching
+    // closing one (not included).
+    std::string ReadStringBody(uint8_t open, uint8_t close);
+
+    // Finding "endstream" when the length is wrong; -1 when there is none.
+    int64_t FindEndStreamBackward(int64_t from, int64_t downTo);
+    int64_t FindEndStreamForward(int64_t from);
+    bool EndStreamAt(int64_t position);
+
+    int32_t documentID_;
+    const TqxPDFDecrypt* decryptor_ = nullptr;
+    int32_t currentObjectNumber_ = 0;
+    int32_t currentGenerationNumber_ = 0;
+    int nesting_ = 0;
+    // Reused for the up to three tokens of a number, reference or object header,
+    // so that parsing numbers allocates nothing once they have grown.
+    std::string token1_, token2_, token3_;
+};
+
+template <class Keep>
+void TqxPDFStreamReader::ScanWhile(Keep keep, std::string* out) {
+    // Runs over the adapter's window directly: the hot loop of the reader.
+    while (HasByte()) {
+        const uint8_t* start = cur_;
+        while (cur_ < end_ && keep(*cur_)) ++cur_;
+        if (out) out->append(reinterpret_cast<const char*>(start), static_cast<size_t>(cur_ - start));
+        if (cur_ < end_) return;
+    }
+}
+
+}  // namespace qx

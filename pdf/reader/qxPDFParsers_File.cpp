@@ -1,0 +1,172 @@
+// File-level reading: the header, the startxref offset, the trailer, and the
+// raw data of a stream between "stream" and "endstream".
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+#include "qxPDFCrypt.h"
+#include "qxPDFParsers.h"
+#include "qxPDFParsers_Bytes.h"
+#include "qxPDFUtils.h"
+#include "qxUtils.h"
+
+namespace qx {
+
+namespace {
+
+constexpr std::string_view kEndStream = "endstream";
+constexpr int64_t kEndStreamLength = static_cast<int64_t>(kEndStream.size());
+// Block size of the keyword searches and of the first look at a file's tail.
+constexpr int64_t kSearchBlock = 64 * 1024;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Start of the last whole-word "startxref" (any case) in data, or -1.
+int64_t FindLastStartXRef(std::string_view data) {
+    const auto size = static_cast<int64_t>(data.size());
+    return SearchBuffer(data.data(), size, size, "startxref", soWholeWord);
+}
+
+// The number of the first run of digits after the keyword at `at`.
+int64_t OffsetAfter(std::string_view data, int64_t at) {
+    const auto digits = std::find_if(data.begin() + at, data.end(), IsDigit);
+    const auto digitsEnd = std::find_if_not(digits, data.end(), IsDigit);
+    int64_t offset = 0;
+    const auto [ptr, ec] = std::from_chars(data.data() + (digits - data.begin()), data.data() + (digitsEnd - data.begin()), offset);
+    if (digits == data.end() || ec != std::errc()) throw qxPDFUtils::EOffsetError();
+    return offset;
+}
+
+std::string ReadAt(TStream& stream, int64_t position, int64_t count) {
+    std::string bytes(static_cast<size_t>(count), '\0');
+    stream.Seek(position, TSeekOrigin::soBeginning);
+    bytes.resize(static_cast<size_t>(std::max<int64_t>(stream.Read(bytes.data(), count), 0)));
+    return bytes;
+}
+
+}  // namespace
+
+TqxPDFVersion TqxPDFStreamReader::ReadHeader() {
+    SetPosition(0);
+    const std::string token = ReadToken();
+    const std::string prefix = token.substr(0, 7);
+    const bool major1 = prefix == "%PDF-1.";
+    if (!major1 && prefix != "%PDF-2.") throw qxPDFUtils::EInvalidHeader(FormatMessage("Invalid PDF Header (%s)", prefix));
+    const std::string minorText = token.substr(7, 1);
+    if (minorText.empty() || !IsDigit(minorText[0])) {
+        throw EConvertError(FormatMessage("'%s' is not a valid integer value", minorText));
+    }
+    const int minor = minorText[0] - '0';
+    // Versions newer than the newest one known are refused, not guessed at.
+    if (major1 && minor <= 7) return static_cast<TqxPDFVersion>(minor);
+    if (!major1 && minor == 0) return TqxPDFVersion::pvPDF20;
+    throw qxPDFUtils::EUnsupportedVersion(FormatMessage("Unsupported PDF Version (%s)", token));
+}
+
+int64_t TqxPDFStreamReader::FindStartXRef() {
+    TStream* stream = Stream();
+    if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
+        // Searched in place; the position does not move.
+        const std::string& bytes = memory->Bytes();
+        const int64_t at = FindLastStartXRef(bytes);
+        if (at < 0) throw Exception("Invalid PDF File");
+        return OffsetAfter(bytes, at);
+    }
+    if (!dynamic_cast<THandleStream*>(stream)) throw Exception("Unexpected Stream Type");
+    // The keyword sits near the end, so the tail usually answers. The whole
+    // file is read when it does not: no match there, or a match at the very
+    // start of the tail, which may be the end of a longer word.
+    const int64_t size = stream->Size();
+    const int64_t tailStart = std::max<int64_t>(size - kSearchBlock, 0);
+    std::string data = ReadAt(*stream, tailStart, size - tailStart);
+    int64_t at = FindLastStartXRef(data);
+    if (at <= 0 && tailStart > 0) {
+        data = ReadAt(*stream, 0, size);
+        at = FindLastStartXRef(data);
+    }
+    if (at < 0) throw Exception("Invalid PDF File");
+    return OffsetAfter(data, at);
+}
+
+std::unique_ptr<TqxPDFDictObject> TqxPDFStreamReader::ReadTrailer() {
+    ScanWhile([](uint8_t c) { return c != 't'; }, nullptr);
+    if (ReadString(7) != "trailer") throw qxPDFUtils::ETrailerError();
+    std::unique_ptr<TqxPDFObject> value = ParseObject();
+    auto* dict = As<TqxPDFDictObject>(value.get());
+    if (!dict) {
+        throw ETypeError(std::string("Expected Dictionary Object after trailer, found ") +
+                         (value ? value->GetObjectTypeName() : "nothing"));
+    }
+    value.release();
+    return std::unique_ptr<TqxPDFDictObject>(dict);
+}
+
+bool TqxPDFStreamReader::EndStreamAt(int64_t position) {
+    SetPosition(position);
+    return ReadString(kEndStreamLength) == kEndStream;
+}
+
+int64_t TqxPDFStreamReader::FindEndStreamBackward(int64_t from, int64_t downTo) {
+    for (int64_t high = from; high >= downTo;) {
+        const int64_t low = std::max(downTo, high - kSearchBlock + 1);
+        SetPosition(low);
+        const std::string block = ReadString(high - low + kEndStreamLength);
+        const size_t found = std::string_view(block).rfind(kEndStream, static_cast<size_t>(high - low));
+        if (found != std::string_view::npos) return low + static_cast<int64_t>(found);
+        high = low - 1;
+    }
+    return -1;
+}
+
+int64_t TqxPDFStreamReader::FindEndStreamForward(int64_t from) {
+    for (int64_t low = from;;) {
+        SetPosition(low);
+        const std::string block = ReadString(kSearchBlock + kEndStreamLength - 1);
+        const size_t found = std::string_view(block).find(kEndStream);
+        if (found != std::string_view::npos) return low + static_cast<int64_t>(found);
+        if (static_cast<int64_t>(block.size()) < kSearchBlock + kEndStreamLength - 1) return -1;
+        low += kSearchBlock;
+    }
+}
+
+std::unique_ptr<TMemoryStream> TqxPDFStreamReader::ReadStreamData(int64_t length, int32_t objectNumber,
+                                                                  int32_t generationNumber) {
+    SkipWhiteSpace();
+    // A negative /Length cannot be searched from; the stream is unreadable.
+    if (ReadString(6) != "stream" || length < 0) throw qxPDFUtils::EStreamReadError();
+    auto result = std::make_unique<TMemoryStream>();
+    if (length == 0) {
+        SkipWhiteSpace();
+    } else {
+        ScanWhile([](uint8_t c) { return c == ' ' || c == '\t'; }, nullptr);
+        if (HasByte() && *cur_ == '\r') ++cur_;
+        if (HasByte() && *cur_ == '\n') ++cur_;
+        const int64_t start = Position();
+        const int64_t available = std::max<int64_t>(Size() - start, 0);
+        bool lengthIsRight = false;
+        if (length <= available) {
+            SetPosition(start + length);
+            SkipWhiteSpace();
+            lengthIsRight = ReadString(kEndStreamLength) == kEndStream;
+        }
+        if (!lengthIsRight) {
+            // The keyword is searched for; everything before it is data. Only
+            // positions with nine bytes left can hold it.
+            const int64_t lastCandidate = start + std::min(length, available - kEndStreamLength + 1) - 1;
+            int64_t found = FindEndStreamBackward(lastCandidate, std::max<int64_t>(start - kEndStreamLength, 0));
+            if (found < 0 && length < available) found = FindEndStreamForward(start + length + 1);
+            if (found < 0) throw qxPDFUtils::EEndStreamError();
+            length = found - start;
+        }
+        // A length of 0 or 1 found by the search may sit right on the keyword.
+        const bool copy = length > 1 || (length >= 0 && !EndStreamAt(start));
+        SetPosition(start);
+        if (copy) result->SetBytes(ReadString(length));
+        if (decryptor_) decryptor_->DecryptStream(*result, objectNumber, generationNumber);
+        SkipWhiteSpace();
+    }
+    if (ReadString(kEndStreamLength) != kEndStream) throw qxPDFUtils::EEndStreamError();
+    return result;
+}
+
+}  // namespace qx

@@ -1,0 +1,267 @@
+// Parsing PDF objects: the four constructs, keywords, numbers, references and
+// indirect-object headers.
+#include <charconv>
+#include <string_view>
+
+#include "qxPDFCrypt.h"
+#include "qxPDFParsers.h"
+#include "qxPDFParsers_Bytes.h"
+#include "qxPDFUtils.h"
+#include "qxUtils.h"
+
+namespace qx {
+
+using namespace parserbytes;
+
+namespace {
+
+[[noreturn]] void RaiseNotAnInteger(const std::string& token) {
+    throw EConvertError(FormatMessage("'%s' is not a valid integer value", token));
+}
+
+int32_t TokenToInt(const std::string& token) {
+    int32_t value = 0;
+    if (!TryTextToInt(token, value)) RaiseNotAnInteger(token);
+    return value;
+}
+
+// An optional sign, then decimal digits within the signed 64-bit range.
+bool TryTextToInt64(std::string_view text, int64_t& value) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return false;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+bool EqualsIgnoreCase(std::string_view text, std::string_view lowerWord) {
+    if (text.size() != lowerWord.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        if (c != lowerWord[i]) return false;
+    }
+    return true;
+}
+
+// The offending byte for a message; the data may also have ended.
+std::string ByteText(uint8_t b, bool present) { return present ? std::string(1, static_cast<char>(b)) : "end of data"; }
+
+}  // namespace
+
+// Counts the open arrays, dictionaries and object headers, each of which
+// recurses into ParseObject.
+class TqxPDFStreamReader::NestingGuard {
+public:
+    explicit NestingGuard(TqxPDFStreamReader& reader) : reader_(reader) {
+        if (reader_.nesting_ >= kMaxNesting) throw qxPDFParsers::ENestingError(kMaxNesting);
+        ++reader_.nesting_;
+    }
+    ~NestingGuard() { --reader_.nesting_; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    TqxPDFStreamReader& reader_;
+};
+
+std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseObject() {
+    SkipWhiteSpace();
+    switch (PeekChar()) {
+        case '[': return ParseArray();
+        case '/': return ParseName();
+        case '(': return ParseString();
+        case '<':
+            if (PeekString(2) == "<<") return ParseDictionary();
+            return ParseString();
+        case ')':
+        case '>':
+        case ']':
+        case '}': return nullptr;
+        case 't': return ParseKeyword("true");
+        case 'f': return ParseKeyword("false");
+        case 'n': return ParseKeyword("null");
+        default: return ParseNumberOrReference();
+    }
+}
+
+std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseKeyword(const char* keyword) {
+    const std::string_view word(keyword);
+    const bool matches = ReadString(static_cast<int64_t>(word.size())) == word;
+    if (word == "null") {
+        if (!matches) throw qxPDFUtils::ENullObjectError("Expected PDF null object");
+        return std::make_unique<TqxPDFNullObject>();
+    }
+    if (!matches) throw qxPDFUtils::EBooleanError(FormatMessage("Expected boolean (%s) object", std::string(word)));
+    return std::make_unique<TqxPDFBooleanObject>(word == "true");
+}
+
+std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseNumberOrReference() {
+    SkipWhiteSpace();
+    ReadTokenInto(token1_);
+    const int64_t afterFirst = Position();
+    ReadTokenInto(token2_);
+    ReadTokenInto(token3_);
+    if (token3_ == "R") {
+        const int32_t objectNumber = TokenToInt(token1_);
+        const int32_t generationNumber = TokenToInt(token2_);
+        return std::make_unique<TqxPDFIndirectReference>(documentID_, objectNumber,
+                                                         static_cast<uint16_t>(generationNumber));
+    }
+    if (EqualsIgnoreCase(token3_, "obj")) {
+        const int32_t objectNumber = TokenToInt(token1_);
+        const int32_t generationNumber = TokenToInt(token2_);
+        return ParseIndirectObject(objectNumber, generationNumber);
+    }
+    // A plain number: the two tokens after it were only looked at.
+    SetPosition(afterFirst);
+    return NumberFromToken(token1_);
+}
+
+std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseIndirectObject(int32_t objectNumber, int32_t generationNumber) {
+    NestingGuard guard(*this);
+    currentObjectNumber_ = objectNumber;
+    currentGenerationNumber_ = generationNumber;
+    std::unique_ptr<TqxPDFObject> value = ParseObject();
+    const auto generation = static_cast<uint16_t>(generationNumber);
+    // Parsing stops at the keyword "stream"; ReadStreamData consumes it later.
+    if (PeekToken() == "stream") {
+        auto* dict = As<TqxPDFDictObject>(value.get());
+        if (!dict) {
+            throw ETypeError(std::string("Expected Dictionary Object before stream, found ") +
+                             (value ? value->GetObjectTypeName() : "nothing"));
+        }
+        value.release();
+        auto stream = std::make_unique<TqxPDFStreamObject>(std::unique_ptr<TqxPDFDictObject>(dict));
+        return std::make_unique<TqxPDFIndirectObject>(documentID_, objectNumber, generation, std::move(stream));
+    }
+    return std::make_unique<TqxPDFIndirectObject>(documentID_, objectNumber, generation, std::move(value));
+}
+
+std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::NumberFromToken(const std::string& token) {
+    if (token.find('.') != std::string::npos) {
+        try {
+            return std::make_unique<TqxPDFRealObject>(StrToFloatDot(token));
+        } catch (const EConvertError&) {
+            // Not a number after all ("1.2.3"): kept as the text itself.
+            return std::make_unique<TqxPDFStringObject>(token);
+        }
+    }
+    int32_t value = 0;
+    if (TryTextToInt(token, value)) return std::make_unique<TqxPDFIntegerObject>(value);
+    int64_t wide = 0;
+    if (TryTextToInt64(token, wide)) return std::make_unique<TqxPDFInt64Object>(wide);
+    RaiseNotAnInteger(token);
+}
+
+std::string TqxPDFStreamReader::ReadStringBody(uint8_t open, uint8_t close) {
+    std::string body;
+    int depth = 1;
+    for (;;) {
+        ScanWhile([open, close](uint8_t c) { return c != '\\' && c != open && c != close; }, &body);
+        // Data that ends inside a string is damaged: refused rather than cut short.
+        if (!HasByte()) throw qxPDFUtils::EStringReadError(FormatMessage("Error reading PDF string (%s)", "unterminated"));
+        const uint8_t b = *cur_++;
+        if (b == '\\') {
+            if (!HasByte()) continue;  // reported as unterminated above
+            const uint8_t c = *cur_++;
+            // A backslash before CR or LF continues the line; an LF after
+            // that CR stays in the string.
+            if (IsEndOfLineByte(c)) continue;
+            body.push_back(static_cast<char>(b));
+            body.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (b == open) {
+            ++depth;
+        } else if (--depth == 0) {
+            return body;
+        }
+        body.push_back(static_cast<char>(b));
+    }
+}
+
+std::unique_ptr<TqxPDFStringObject> TqxPDFStreamReader::ParseString() {
+    SkipWhiteSpace();
+    const bool present = HasByte();
+    const uint8_t open = ReadChar();
+    if (open != '(' && open != '<') {
+        throw qxPDFUtils::EStringReadError(FormatMessage("Error reading PDF string (%s)", ByteText(open, present)));
+    }
+    bool isHex = open == '<';
+    std::string body = ReadStringBody(open, isHex ? '>' : ')');
+    // A hex string keeps its digits as read, white space included.
+    if (!isHex) body = UnescapeLiteralString(body);
+    if (decryptor_ && !body.empty()) {
+        if (isHex) {
+            body = HexToBytes(body);
+            isHex = false;
+        }
+        body = decryptor_->DecryptString(std::move(body), currentObjectNumber_, currentGenerationNumber_);
+    }
+    std::string value;
+    value.reserve(body.size() + 2);
+    value.push_back(isHex ? '<' : '(');
+    value += body;
+    value.push_back(isHex ? '>' : ')');
+    return std::make_unique<TqxPDFStringObject>(std::move(value), isHex);
+}
+
+std::unique_ptr<TqxPDFNameObject> TqxPDFStreamReader::ParseName() {
+    SkipWhiteSpace();
+    const bool present = HasByte();
+    const uint8_t first = ReadChar();
+    if (first != '/') {
+        throw qxPDFUtils::ENameReadError(FormatMessage("Error reading PDF name string (%s)", ByteText(first, present)));
+    }
+    std::string name = "/";
+    ScanWhile([](uint8_t c) { return !IsNameTerminator(c); }, &name);
+    // A white-space terminator belongs to the name; a delimiter starts the next token.
+    if (HasByte() && IsWhiteSpace(*cur_)) ++cur_;
+    return std::make_unique<TqxPDFNameObject>(std::move(name));
+}
+
+std::unique_ptr<TqxPDFArrayObject> TqxPDFStreamReader::ParseArray() {
+    SkipWhiteSpace();
+    const bool present = HasByte();
+    const uint8_t first = ReadChar();
+    if (first != '[') throw qxPDFUtils::EArrayReadError(FormatMessage("Error reading PDF array (%s)", ByteText(first, present)));
+    NestingGuard guard(*this);
+    auto array = std::make_unique<TqxPDFArrayObject>();
+    SkipWhiteSpace();
+    for (;;) {
+        std::unique_ptr<TqxPDFObject> item = ParseObject();
+        if (!item) break;
+        array->Add(std::move(item));
+        SkipWhiteSpace();
+        if (PeekChar() == ']') break;
+    }
+    ReadChar();  // normally the "]"
+    return array;
+}
+
+std::unique_ptr<TqxPDFDictObject> TqxPDFStreamReader::ParseDictionary() {
+    SkipWhiteSpace();
+    for (int i = 0; i < 2; ++i) {
+        const bool present = HasByte();
+        const uint8_t b = ReadChar();
+        if (b != '<') {
+            throw qxPDFUtils::EDictionaryReadError(FormatMessage("Error reading PDF dictionary (%s)", ByteText(b, present)));
+        }
+    }
+    NestingGuard guard(*this);
+    auto dict = std::make_unique<TqxPDFDictObject>();
+    for (;;) {
+        SkipWhiteSpace();
+        if (PeekString(2) == ">>") {
+            Skip(2);
+            return dict;
+        }
+        std::unique_ptr<TqxPDFNameObject> key = ParseName();
+        std::unique_ptr<TqxPDFObject> value = ParseObject();
+        // A key directly followed by ">>", ")" or "]" has no value: the entry is
+        // dropped, as a PDF entry whose value is null counts as absent.
+        if (value) dict->Add(std::move(key), std::move(value));
+    }
+}
+
+}  // namespace qx
