@@ -14,5 +14,14 @@ build: deps
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# Starts the window; without a display it says so and points to pdflock.
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+		echo "No display found (DISPLAY and WAYLAND_DISPLAY are empty): the window cannot open here."; \
+		echo "Lock files from the terminal instead: $(BUILD)/pdflock FILE.pdf... -o OUTPUT_FOLDER"; \
+	else \
+		$(BUILD)/app/gui/ferrask; \
+	fi
+
 clean:
 	rm -rf $(BUILD)

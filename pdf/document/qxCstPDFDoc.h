@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qxClasses.h"
@@ -27,6 +28,15 @@
 namespace qx {
 
 class TqxCustomPDFDocument;
+
+// An object found by LoadArray or LoadDict. Owner holds the indirect object it
+// belongs to when that was read from the file and not kept; otherwise the
+// object belongs to the store or to the value it was found in.
+template <class T>
+struct TqxLoaded {
+    T* Object = nullptr;
+    std::unique_ptr<TqxPDFIndirectObject> Owner;
+};
 
 enum class TqxNeedAppearances : uint8_t { naTrue = 0, naFalse = 1, naKeep = 2 };
 enum class TqxPageMode : uint8_t { pmNone, pmUseOutlines, pmUseThumbs, pmFullScreen, pmUseAttachments };
@@ -106,6 +116,10 @@ public:
     void SetModDate(const std::string& value);
 
 private:
+    // Stores the literal-string token of a value, encrypted for object 2 when
+    // encryption is on, in a name object that the writer copies verbatim.
+    void StoreText(std::string_view key, const std::u16string& value);
+
     std::unique_ptr<TqxPDFDictObject> infoDict_;
     TqxCustomPDFDocument& document_;
     std::u16string title_, author_, subject_, keywords_, creator_, producer_;
@@ -251,6 +265,9 @@ public:
     // ---- text strings (qxCstPDFDoc_Info.cpp)
     std::string EncodeTextString(const std::u16string& text, int32_t objectNumber);
     std::u16string DecodeTextString(const std::string& token) const;
+    // The text a string object holds: a hex string through HexToWideText, a
+    // literal string as UTF-16BE after an FE FF marker, else in the code page.
+    static std::u16string TextOfString(const TqxPDFStringObject& string);
 
     // ---- document state, owned by the component and freed by FreeDocument
     std::unique_ptr<TqxPDFObjectStore> ObjectStore;
@@ -297,14 +314,36 @@ public:
     void ReadNames(TqxPDFDictObject& names);
     void ReadNameTree(TqxPDFDictObject& node);
     std::unique_ptr<TqxPDFObject> FindNamedDestination(const std::string& name) const;
+    // Follow references to an array or a dictionary (keep: add objects read
+    // from the file to the store); a wrong kind raises.
+    TqxLoaded<TqxPDFArrayObject> LoadArray(TqxPDFObject* object, bool keep);
+    TqxLoaded<TqxPDFDictObject> LoadDict(TqxPDFObject* object, bool keep);
+    // Copies of the string or name an object is or refers to; a wrong kind raises.
+    std::unique_ptr<TqxPDFStringObject> LoadString(TqxPDFObject* object);
+    std::unique_ptr<TqxPDFNameObject> LoadName(TqxPDFObject* object);
+    // The page mode and layout names of the catalog; unknown names give pmNone / plNone.
+    static TqxPageMode PageModeOfName(std::string_view name);
+    static TqxPageLayout PageLayoutOfName(std::string_view name);
+    static std::string_view NameOfPageMode(TqxPageMode mode);
+    static std::string_view NameOfPageLayout(TqxPageLayout layout);
 
     // ---- outlines (qxCstPDFDoc_Outlines.cpp)
     void ReadOutlines(TqxPDFDictObject& catalog);
     void BuildOutlines();
+    std::unique_ptr<TqxPDFObject> ResolveOutlineDest(TqxPDFObject& value);
+    void PrepareOutlineAction(TqxPDFDictObject& action);
+    // The stored object, or the object read from the file, counted and stored.
+    TqxPDFIndirectObject* LoadObject(int32_t objectNumber);
 
     // ---- interactive form (qxCstPDFDoc_Form.cpp)
     void ReadAcroForm(int32_t objectNumber);
+    // `form` is the catalog record's AcroForm dictionary, which becomes an
+    // indirect object of the store.
     void ReadAcroForm(TqxPDFDictObject& form);
+    static uint8_t GetFieldKind(std::string_view fieldType, int32_t fieldFlags);
+    void ReadFieldValue(TqxAcroFormField& field, TqxPDFDictObject& fieldDict);
+    void ReadFieldOptions(TqxAcroFormField& field, TqxPDFDictObject& fieldDict);
+    std::unique_ptr<TqxFontInfo> ReadFieldFont(const std::string& appearance, const TqxPDFDictObject* fonts);
 
     // ---- writer (qxCstPDFDoc_Writer.cpp)
     void WriteDocument();
@@ -322,6 +361,36 @@ protected:
     int32_t objectCounter_ = 3;
 
 private:
+    // ---- document model (qxCstPDFDoc_Model.cpp)
+    void TakeOverInfoDictionary();
+    void ReadCatalogEntries(TqxPDFDictObject& catalog);
+    void KeepOtherCatalogEntries(TqxPDFDictObject& catalog);
+    void ReadPageTreeNode(int32_t objectNumber, const TqxPDFDictObject* inherited,
+                          std::vector<int32_t>& visitedNodes, int depth);
+    void ReadNamesDests(TqxPDFDictObject& names);
+    void AddNamedDestination(const std::string& name, TqxPDFObject* value);
+    // Object n of generation 0: the stored one, or one read from its offset
+    // that `fresh` then owns; none when neither exists.
+    TqxPDFIndirectObject* FetchObject(int32_t objectNumber, std::unique_ptr<TqxPDFIndirectObject>& fresh);
+    TqxPDFObject* FollowReferences(TqxPDFObject* object, bool keep, std::unique_ptr<TqxPDFIndirectObject>& owner);
+    // FetchObject, counted; its value must be a dictionary.
+    TqxPDFDictObject* FetchCountedDict(int32_t objectNumber, std::unique_ptr<TqxPDFIndirectObject>& fresh);
+
+    // ---- outlines (qxCstPDFDoc_Outlines.cpp)
+    std::unique_ptr<TqxPDFOutline> ReadOutlineItem(int32_t objectNumber, TqxPDFOutline* parent,
+                                                   TqxPDFOutline* prev, int32_t& first, int32_t& next);
+    std::unique_ptr<TqxPDFIndirectReference> BuildOutlineItem(TqxPDFOutline* parent, TqxPDFOutline* prev, int& count,
+                                                              std::unique_ptr<TqxPDFIndirectReference>& last,
+                                                              TqxPDFOutline* item);
+    bool TargetsUnwrittenPage(const TqxPDFObject& dest);
+    void ResolveDestEntry(TqxPDFDictObject& dict, std::string_view key);
+
+    // ---- interactive form (qxCstPDFDoc_Form.cpp)
+    void ReadFormFields(TqxPDFDictObject& form);
+    void ReadFormField(TqxAcroFormField* parent, const std::string& parentName, const std::string& appearance,
+                       const TqxPDFDictObject* fonts, const TqxPDFIndirectReference& reference,
+                       std::vector<int32_t>& path);
+
     int32_t documentID_ = 0;
     bool openAfterSave_ = false;
     TqxMergeOptions mergeOptions_{TqxMergeOption::moIncludeOutlines, TqxMergeOption::moIncludeFormFields};

@@ -6,6 +6,7 @@
 #include "qxPDFCrypt.h"
 #include "qxPDFCrypt_Steps.h"
 #include "qxRC4.h"
+#include "qxUtils.h"
 
 namespace qx {
 
@@ -14,91 +15,27 @@ using P = TqxUserPermissionsType;
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// Decodes hexadecimal digits into at most capacity bytes of out, skipping
-// anything that is not a digit; a lone last digit stands for digit and 0.
-void HexDigitsInto(std::string_view text, uint8_t* out, std::size_t capacity) {
-    std::size_t count = 0;
-    int high = -1;
-    for (char c : text) {
-        const int v = HexValue(c);
-        if (v < 0) continue;
-        if (high < 0) {
-            high = v;
-            continue;
-        }
-        if (count == capacity) return;
-        out[count++] = static_cast<uint8_t>(high << 4 | v);
-        high = -1;
-    }
-    if (high >= 0 && count < capacity) out[count] = static_cast<uint8_t>(high << 4);
-}
-
-// Resolves the escapes of a literal string's content into at most capacity
-// bytes of out: \n \r \t \( \) \\ and octal escapes; any other backslash stays.
-void UnescapeInto(std::string_view text, uint8_t* out, std::size_t capacity) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size() && count < capacity; ++i) {
-        char c = text[i];
-        if (c == '\\' && i + 1 < text.size()) {
-            const char next = text[i + 1];
-            switch (next) {
-                case 'n': c = '\n'; ++i; break;
-                case 'r': c = '\r'; ++i; break;
-                case 't': c = '\t'; ++i; break;
-                case '(': case ')': case '\\': c = next; ++i; break;
-                default:
-                    if (next >= '0' && next <= '7') {
-                        unsigned value = 0;
-                        std::size_t digits = 0;
-                        while (digits < 3 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7') {
-                            value = value * 8 + static_cast<unsigned>(text[i + 1] - '0');
-                            ++i;
-                            ++digits;
-                        }
-                        c = static_cast<char>(value & 0xFF);
-                    }
-            }
-        }
-        out[count++] = static_cast<uint8_t>(c);
-    }
-}
-
 // The bytes of an /O or /U token go into the 32-byte field from its first byte on.
 void DecodeKeyToken(std::string_view token, TqxBytes32& field, const char* emptyMessage) {
     if (token.empty()) throw Exception(emptyMessage);
     const std::string_view content = token.size() >= 2 ? token.substr(1, token.size() - 2) : std::string_view();
-    if (token.front() == '<' && token.back() == '>')
-        HexDigitsInto(content, field.data(), field.size());
-    else if (content.size() <= field.size())
+    if (token.front() == '<' && token.back() == '>') {
+        const std::string bytes = HexToBytes(content);
+        std::copy_n(bytes.begin(), std::min(bytes.size(), field.size()), field.begin());
+    } else if (content.size() <= field.size()) {
         std::copy(content.begin(), content.end(), field.begin());
-    else
-        UnescapeInto(content, field.data(), field.size());
+    } else {
+        UnescapeLiteralStringToBuffer(content, std::span<uint8_t>(field.data(), field.size()));
+    }
 }
 
 }  // namespace
 
 void TqxPDFDecrypt::SetFileId(std::string_view text) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    if ((!text.empty() && text.front() == '<' && text.back() == '>') || text.size() > 31) {
-        hex = text;
-    } else {
-        for (unsigned char byte : text) {
-            hex += kDigits[byte >> 4];
-            hex += kDigits[byte & 0x0F];
-        }
-    }
-    if (hex.size() != 32 || !std::all_of(hex.begin(), hex.end(), [](char c) { return HexValue(c) >= 0; }))
-        throw Exception("Invalid FileId.");
-    fileId_.assign(16, 0);
-    HexDigitsInto(hex, fileId_.data(), fileId_.size());
+    const bool isHexText = (!text.empty() && text.front() == '<' && text.back() == '>') || text.size() > 31;
+    const std::string hex = isHexText ? std::string(text) : BytesToHex(text);
+    if (hex.size() != 32 || !IsHexDigits(hex)) throw Exception("Invalid FileId.");
+    fileId_ = HexToByteArray(hex);
 }
 
 void TqxPDFDecrypt::SetOwnerKey(std::string_view token) { DecodeKeyToken(token, ownerKey_, "Invalid Owner Key."); }

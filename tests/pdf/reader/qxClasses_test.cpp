@@ -4,20 +4,13 @@
 
 #include <filesystem>
 
+#include "pdf/TestSupport.h"
 #include "qxClasses.h"
 
 namespace qx {
 namespace {
 
-template <typename E>
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
-}
+using test::MessageOf;
 
 // The end-of-data rules, checked on an adapter over memory and over a file.
 class RandomAccessOverBoth : public testing::TestWithParam<bool> {

@@ -1,0 +1,37 @@
+// The window's settings file conf.ini: where it lives and the one-value reads
+// and writes of its "Options".
+#pragma once
+
+#include <string>
+
+namespace ferrask {
+
+// The value read for a missing settings file, section or key.
+inline constexpr const char* DefaultSettingValue = "xyz";
+
+// The folder of the running executable (from /proc/self/exe), ending in "/".
+std::string ExecutableFolder();
+
+// Where conf.ini lives for an executable in exeFolder (ending in "/"): beside
+// the executable when that folder is writable, else in
+// xdgConfigHome/ferrask/, or homeFolder/.config/ferrask/ when xdgConfigHome
+// is empty.
+std::string ChooseSettingsFile(const std::string& exeFolder, const std::string& xdgConfigHome,
+                               const std::string& homeFolder);
+
+// The settings file of this process: the override when one is set, else the
+// choice above for this executable and environment.
+std::string SettingsFile();
+
+// Points every later read and write at fileName; an empty name restores the
+// normal location. Tests and portable setups use it.
+void SetSettingsFileOverride(std::string fileName);
+
+// Reads one value, "xyz" when it is missing. Opens and closes the file.
+std::string ReadSetting(const std::string& section, const std::string& key);
+
+// Writes one value, creating the file (and its fallback folder), the section
+// or the key as needed. Raises EIniFileException when the system refuses.
+void WriteSetting(const std::string& section, const std::string& key, const std::string& value);
+
+}  // namespace ferrask

@@ -1,0 +1,50 @@
+#include "qxFilters.h"
+
+namespace qx {
+
+namespace {
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool IsHexWhiteSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+}  // namespace
+
+std::string TqxAsciiHexFilter::EncodeString(std::string_view data) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(data.size() * 2 + 1);
+    for (const char c : data) {
+        const auto b = static_cast<uint8_t>(c);
+        out.push_back(kDigits[b >> 4]);
+        out.push_back(kDigits[b & 15]);
+    }
+    out.push_back('>');
+    return out;
+}
+
+std::string TqxAsciiHexFilter::DecodeString(std::string_view data) {
+    if (data.empty() || data.back() != '>') throw Exception("EndOfData marker is wrong");
+    std::string out;
+    out.reserve(data.size() / 2);
+    int held = -1;  // the first digit of a pair, when one is waiting
+    for (const char c : data) {
+        if (IsHexWhiteSpace(c)) continue;
+        if (c == '>') break;
+        const int v = HexValue(c);
+        if (v < 0) throw Exception("Illeagal character within stream");
+        if (held < 0) {
+            held = v;
+        } else {
+            out.push_back(static_cast<char>(held << 4 | v));
+            held = -1;
+        }
+    }
+    if (held >= 0) out.push_back(static_cast<char>(held << 4));
+    return out;
+}
+
+}  // namespace qx

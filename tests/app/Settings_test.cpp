@@ -1,0 +1,62 @@
+#include "Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "IniFile.h"
+#include "app/TempFolder.h"
+
+namespace ferrask {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::TempFolder;
+
+TEST(SettingsTest, ExecutableFolderIsTheFolderOfThisProgram) {
+    const std::string folder = ExecutableFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::exists(folder + "app_tests"));
+}
+
+TEST(SettingsTest, SettingsFileSitsBesideTheExecutableOrInTheUsersConfigFolder) {
+    TempFolder temp;
+    const std::string longFolder = temp.Folder() + std::string(80, 'd') + "/";
+    std::filesystem::create_directories(longFolder);
+    const std::string missing = temp.Folder() + "not-there/";
+    struct Case {
+        std::string exeFolder, xdgConfigHome, home, expected;
+    } cases[] = {
+        {temp.Folder(), "/xdg", "/home/u", temp.Folder() + "conf.ini"},
+        {longFolder, "/xdg", "/home/u", longFolder + "conf.ini"},  // a long path is kept whole
+        {missing, "/xdg", "/home/u", "/xdg/ferrask/conf.ini"},
+        {missing, "", "/home/u", "/home/u/.config/ferrask/conf.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exeFolder);
+        EXPECT_EQ(ChooseSettingsFile(c.exeFolder, c.xdgConfigHome, c.home), c.expected);
+    }
+}
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetSettingsFileOverride(""); }
+    TempFolder temp_;
+};
+
+TEST_F(SettingsFileTest, WritesCreateTheFolderAndReadsSeeThem) {
+    const std::string fileName = temp_.Folder() + "config/ferrask/conf.ini";
+    SetSettingsFileOverride(fileName);
+    EXPECT_EQ(SettingsFile(), fileName);
+    EXPECT_EQ(ReadSetting("Options", "Dir"), "xyz");
+    WriteSetting("Options", "Dir", "/home/user/Документы/");
+    WriteSetting("Options", "File", "");
+    EXPECT_EQ(ReadSetting("Options", "Dir"), "/home/user/Документы/");
+    EXPECT_EQ(ReadSetting("Options", "File"), "");
+    EXPECT_EQ(ReadWholeFile(fileName), "[Options]\nDir=/home/user/Документы/\nFile=\n");
+}
+
+}  // namespace
+}  // namespace ferrask
