@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "qxClasses.h"
@@ -175,6 +177,17 @@ struct TqxAcroFormField {
     uint8_t Quadding = 0;
 };
 
+// The objects of one page (GetPageObjects): copies that the list owns, keyed
+// like the object store.
+class TqxPageObjectList : public TqxObjectList {
+public:
+    // Adds the object under key and keeps it; returns it.
+    TqxPDFObject* Adopt(int64_t key, std::unique_ptr<TqxPDFObject> object);
+
+private:
+    std::vector<std::unique_ptr<TqxPDFObject>> owned_;
+};
+
 // ---------------------------------------------------------------------------
 class TqxComponent {
 public:
@@ -250,9 +263,9 @@ public:
     const TqxCompression& Compression() const { return compression_; }
 
     // ---- virtual operations
-    virtual std::unique_ptr<TqxObjectList> GetPageObjects(int pageNumber);
+    virtual std::unique_ptr<TqxPageObjectList> GetPageObjects(int pageNumber);
     virtual void FreeDocument();
-    virtual void CollectObjects(TqxObjectList& list, TqxPDFObject* object);
+    virtual void CollectObjects(TqxPageObjectList& list, TqxPDFObject* object);
     virtual void InitDocument();
 
     // ---- security (qxCstPDFDoc_Security.cpp)
@@ -261,6 +274,9 @@ public:
     void CreateEncryption();
     std::string EncryptObjectData(const std::string& data, int32_t objectNumber);
     std::unique_ptr<TqxPDFDictObject> BuildEncryptDictionary();
+    // The owner password given to a file opened with its user password only:
+    // a fixed word, the local date and time (yyyymmddhhnnss) and a random number.
+    static std::string GenerateOwnerPassword();
 
     // ---- text strings (qxCstPDFDoc_Info.cpp)
     std::string EncodeTextString(const std::u16string& text, int32_t objectNumber);
@@ -278,6 +294,7 @@ public:
     std::vector<std::unique_ptr<TqxXRefStmItem>> XRefStmItems;  // slot = object number
     std::unique_ptr<TqxPDFObject> PendingID;
     std::unique_ptr<TqxPDFStreamReader> Reader;
+    std::unique_ptr<TqxPDFStreamReader> ObjectStreamReader;  // while one object stream is read
     std::unique_ptr<TqxPDFOutline> OutlineRoot;
     // Named destinations in collection order: name text and its destination.
     std::vector<std::pair<std::string, std::unique_ptr<TqxPDFObject>>> NamedDestinations;
@@ -304,6 +321,32 @@ public:
     void LoadReference(TqxPDFIndirectReference* reference);
     std::unique_ptr<TqxPDFObject> LoadObjectCopy(TqxPDFIndirectReference* reference);
     std::unique_ptr<TqxPDFObject> ResolveObjectCopy(TqxPDFObject* object);
+
+private:
+    // ---- reading helpers (qxCstPDFDoc_XRef.cpp, qxCstPDFDoc_Loading.cpp, qxCstPDFDoc_Security.cpp)
+    class ReferenceWalker;
+    bool IsXRefKeywordAt(int64_t offset);
+    bool IsDigitAt(int64_t offset);
+    void ReadXRefAt(int64_t offset);
+    void EnterXRefSection(int64_t offset);
+    void SkipToDigit();
+    std::string ReadXRefEntry();
+    void FinishXRefReading();
+    void TakeTrailerValues(const TqxPDFDictObject& dict);
+    void ReadFileIdentifier();
+    std::unique_ptr<TMemoryStream> DecodeXRefStreamData(TqxPDFStreamObject& stream);
+    void ReadObjectStream(int32_t number, std::vector<TqxPDFObject*>& toWalk, bool& infoTaken);
+    std::unique_ptr<TqxPDFIndirectObject> ParseIndirectObject();
+    void AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition);
+    std::unique_ptr<TqxPDFObject> ResolveCopy(TqxPDFObject* object, int depth);
+    void CheckSecurityHandler() const;
+
+    bool parseStarted_ = false;           // a parse began since the last reset
+    bool objectStreamsPending_ = false;   // encrypted: read once a password is accepted
+    std::set<int64_t> xrefOffsetsRead_;   // cross-reference sections read, against /Prev cycles
+    std::unordered_set<int32_t> numbersReadFromFile_;  // references already read at their offsets
+
+public:
 
     // ---- document model (qxCstPDFDoc_Model.cpp)
     void ReadDocumentModel();

@@ -1,4 +1,5 @@
 #include "qxFilters.h"
+#include "qxUtils.h"
 
 namespace qx {
 
@@ -13,18 +14,7 @@ int HexValue(char c) {
 bool IsHexWhiteSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 }  // namespace
 
-std::string TqxAsciiHexFilter::EncodeString(std::string_view data) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(data.size() * 2 + 1);
-    for (const char c : data) {
-        const auto b = static_cast<uint8_t>(c);
-        out.push_back(kDigits[b >> 4]);
-        out.push_back(kDigits[b & 15]);
-    }
-    out.push_back('>');
-    return out;
-}
+std::string TqxAsciiHexFilter::EncodeString(std::string_view data) { return BytesToHex(data) + ">"; }
 
 std::string TqxAsciiHexFilter::DecodeString(std::string_view data) {
     if (data.empty() || data.back() != '>') throw Exception("EndOfData marker is wrong");

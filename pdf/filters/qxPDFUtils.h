@@ -8,7 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "Exception.h"
+#include "Stream.h"
 #include "qxPDFObjects.h"
 
 namespace qx {
@@ -152,5 +155,43 @@ double GetNumberValue(const TqxPDFObject* obj);
 std::array<double, 4> ReadRectangle(const TqxPDFArrayObject* array);
 // A new reference to the object (its document, number and generation).
 std::unique_ptr<TqxPDFIndirectReference> CreateReference(const TqxPDFIndirectObject& obj);
+
+// ---- Filter chain ------------------------------------------------------------
+
+// The filters a /Filter entry can name, in this order.
+enum class TqxDecodeFilter : uint8_t {
+    ftASCIIHexDecode,
+    ftASCII85Decode,
+    ftFlateDecode,
+    ftRunLengthDecode,
+    ftLZWDecode,
+    ftCCITTFaxDecode,
+    ftDCTDecode,
+};
+// Filters in the order of the /Filter value (the first is undone first).
+using TqxDecodeFilters = std::vector<TqxDecodeFilter>;
+
+// The filter names in TqxDecodeFilter order, for turning a name back into a
+// value with IndexOfText.
+extern const std::array<std::string_view, 7> DecodeFilterNames;
+
+// The filter a name selects; "/A85" is ASCII85. Any other name raises
+// qxPDFUtils::EUnsupportedFilterError "Unsupported filter (%s)".
+TqxDecodeFilter GetDecodeFilter(std::string_view nameText);
+// The filters of a /Filter value (already resolved): a name or an array of
+// names. An array item of another kind raises ETypeError; a value of another
+// kind qxPDFUtils::EUnexpectedFilterObject "Unexpected filter object, found (%s)".
+TqxDecodeFilters GetDecodeFilters(const TqxPDFObject& filterObj);
+// A new stream with the bytes of data decoded by every filter filterObj names
+// (a copy when filterObj is nullptr). data itself is not changed. JPEG and
+// CCITT data stay as they are.
+std::unique_ptr<TMemoryStream> DecodeStreamData(const TMemoryStream& data, const TqxPDFObject* filterObj);
+// Replaces the bytes of data by their decoding with one filter. Trailing CR
+// and LF bytes are removed first, and ASCIIHex data gets its ">" when it
+// lacks one; JPEG and CCITT data are then left as they are.
+void ApplyDecodeFilter(TqxDecodeFilter filter, TMemoryStream& data);
+// The same on a byte string, except that CCITT data raises
+// qxPDFUtils::EUnsupportedFilterError "Unsupported filter".
+std::string DecodeStringData(TqxDecodeFilter filter, std::string bytes);
 
 }  // namespace qx

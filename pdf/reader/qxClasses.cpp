@@ -3,7 +3,7 @@
 namespace qx {
 
 namespace qxClasses {
-EInvalidID::EInvalidID(int64_t key) : TqxException(FormatMessage("Invalid unique ID (%d)", key)) {}
+EInvalidID::EInvalidID(int32_t key) : TqxException(FormatMessage("Invalid unique ID (%d)", key)) {}
 }  // namespace qxClasses
 
 TqxWriteOnlyFilter::TqxWriteOnlyFilter(TStream* stream) : stream_(stream) {

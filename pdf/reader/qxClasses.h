@@ -39,7 +39,7 @@ public:
 // A negative key given to an object list: "Invalid unique ID (%d)".
 class EInvalidID : public TqxException {
 public:
-    explicit EInvalidID(int64_t key);
+    explicit EInvalidID(int32_t key);
 };
 
 }  // namespace qxClasses
@@ -235,7 +235,8 @@ private:
 // One byte from any stream; 0 without moving at the end of data.
 uint8_t ReadByte(TStream& stream);
 
-// A list of (key, object) pairs that does not own the objects. Capacity grows
+// A list of (key, object) pairs that does not own the objects; keys are the
+// store keys of MakeObjectKey. Capacity grows
 // by 4 up to 8, by 16 up to 64, then by a quarter.
 class TqxObjectList {
 public:
@@ -244,11 +245,11 @@ public:
     TqxObjectList& operator=(const TqxObjectList&) = delete;
 
     // Appends and returns the new entry's index.
-    int Add(int64_t key, TqxPDFObject* object);
+    int Add(int32_t key, TqxPDFObject* object);
     // A negative key raises EInvalidID; index must lie in 0..Count() (else EListError).
-    void Insert(int index, int64_t key, TqxPDFObject* object);
+    void Insert(int index, int32_t key, TqxPDFObject* object);
     // The first entry with that key, or -1.
-    int IndexOfKey(int64_t key) const;
+    int IndexOfKey(int32_t key) const;
     // EListError "List index out of bounds (%d)" outside 0..Count()-1.
     TqxPDFObject* GetObject(int index) const;
     int Count() const { return static_cast<int>(entries_.size()); }
@@ -258,7 +259,7 @@ public:
 
 private:
     struct Entry {
-        int64_t key;
+        int32_t key;
         TqxPDFObject* object;
     };
     void Grow();

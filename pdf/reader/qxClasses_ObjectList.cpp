@@ -2,19 +2,19 @@
 
 namespace qx {
 
-int TqxObjectList::Add(int64_t key, TqxPDFObject* object) {
+int TqxObjectList::Add(int32_t key, TqxPDFObject* object) {
     Insert(Count(), key, object);
     return Count() - 1;
 }
 
-void TqxObjectList::Insert(int index, int64_t key, TqxPDFObject* object) {
+void TqxObjectList::Insert(int index, int32_t key, TqxPDFObject* object) {
     if (key < 0) throw qxClasses::EInvalidID(key);
     if (index < 0 || index > Count()) throw EListError(index);
     if (Count() == capacity_) Grow();
     entries_.insert(entries_.begin() + index, Entry{key, object});
 }
 
-int TqxObjectList::IndexOfKey(int64_t key) const {
+int TqxObjectList::IndexOfKey(int32_t key) const {
     for (int i = 0; i < Count(); ++i)
         if (entries_[static_cast<size_t>(i)].key == key) return i;
     return -1;
