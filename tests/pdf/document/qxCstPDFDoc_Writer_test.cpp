@@ -56,6 +56,8 @@ protected:
         object->UseCount = useCount;
         TqxPDFIndirectObject* stored = object.get();
         doc.ObjectStore->Add(std::move(object));
+        // As after loading: new objects are numbered after every loaded one.
+        doc.ObjectStore->SetLastObjectNumber(std::max(doc.ObjectStore->LastObjectNumber(), number));
         return stored;
     }
 
@@ -234,6 +236,40 @@ TEST_F(DocumentWriter, InformationEntriesDecryptToMarkedUtf16) {
         producer += std::string("00") + digits[c >> 4] + digits[c & 15];
     }
     EXPECT_NE(info.find(producer + ">"), std::string::npos) << info;
+}
+
+TEST_F(DocumentWriter, OutlinesAreRebuiltWithoutItemsForUnwrittenPages) {
+    AddPage(1);                                                    // -> 4
+    Add(2, std::make_unique<TqxPDFDictObject>(), 0);               // a page that is not written
+    auto item = [&](const std::string& title, std::unique_ptr<TqxPDFObject> target) {
+        auto dict = std::make_unique<TqxPDFDictObject>();
+        dict->AddValue("/Title", std::make_unique<TqxPDFStringObject>("(" + title + ")"));
+        auto dest = std::make_unique<TqxPDFArrayObject>();
+        dest->Add(std::move(target));
+        dest->Add(std::make_unique<TqxPDFNameObject>("/Fit"));
+        dict->AddValue("/Dest", std::move(dest));
+        return std::make_unique<TqxPDFOutline>(doc, doc.DocumentID(), 0, 0, std::move(dict));
+    };
+    doc.OutlineRoot = std::make_unique<TqxPDFOutline>(doc, doc.DocumentID(), 0, 0, nullptr);
+    auto first = item("Written", Ref(1));
+    auto dropped = item("Dropped", Ref(2));
+    auto odd = item("Odd", std::make_unique<TqxPDFNameObject>("/NotAPage"));
+    dropped->Next = std::move(odd);
+    first->Next = std::move(dropped);
+    doc.OutlineRoot->FirstChild = std::move(first);
+    std::vector<std::string> warnings;
+    doc.OnWarning = [&](TqxCustomPDFDocument&, const std::string& warning) { warnings.push_back(warning); };
+
+    const TWrittenFile file = Save();
+    EXPECT_EQ(warnings, std::vector<std::string>{"Expected Page Indirect Reference in Outline Destination!"});
+    EXPECT_EQ(Qpdf(file.bytes, "--check {}").exitCode, 0);
+    const std::string outlines = Qpdf(file.bytes, "--json --json-key=outlines {}").output;
+    EXPECT_NE(outlines.find("\"title\": \"Written\""), std::string::npos) << outlines;
+    EXPECT_NE(outlines.find("\"title\": \"Odd\""), std::string::npos);
+    EXPECT_EQ(outlines.find("Dropped"), std::string::npos);
+    EXPECT_NE(file.Body(1).find("/Outlines "), std::string::npos) << file.Body(1);
+    // A second save rebuilds the same tree.
+    EXPECT_EQ(Save().bytes, file.bytes);
 }
 
 }  // namespace
