@@ -99,9 +99,17 @@ bool HasPdfExtension(const fs::path& path) {
 }
 
 // Every .pdf below folder, each going to the matching subfolder of outputFolder.
+// An output folder inside the tree is not walked: its files are earlier results.
 std::vector<TTask> TasksBelow(const fs::path& folder, const fs::path& outputFolder) {
     std::vector<TTask> tasks;
-    for (const auto& entry : fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied)) {
+    const fs::path output = fs::weakly_canonical(outputFolder);
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied);
+         it != fs::recursive_directory_iterator(); ++it) {
+        const fs::directory_entry& entry = *it;
+        if (entry.is_directory() && fs::weakly_canonical(entry.path()) == output) {
+            it.disable_recursion_pending();
+            continue;
+        }
         if (!entry.is_regular_file() || !HasPdfExtension(entry.path())) continue;
         const fs::path relative = entry.path().parent_path().lexically_relative(folder);
         tasks.push_back({entry.path().string(), (outputFolder / relative).lexically_normal().string()});

@@ -15,7 +15,7 @@ namespace qx {
 namespace {
 
 const std::string CRLF = "\r\n";
-const std::string Producer = "Tolbrek Ombraset V2.5";
+const std::u16string Producer = u"Tolbrek Ombraset V2.5";
 
 constexpr int32_t CatalogNumber = 1;
 constexpr int32_t InfoNumber = 2;
@@ -118,7 +118,7 @@ void TqxCustomPDFDocument::WriteDocument() {
     XRefOffsets.clear();
     TSaveStateGuard guard(SaveObjectStore, XRefOffsets);
 
-    DocInfo().SetProducer(std::u16string(Producer.begin(), Producer.end()));
+    DocInfo().SetProducer(Producer);
     objectCounter_ = PagesNumber;
     if (IsEncryptionEnabled() && !Encryptor) CreateEncryption();
     SaveObjectStore = std::make_unique<TqxPDFObjectStore>();

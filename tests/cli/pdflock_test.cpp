@@ -81,12 +81,17 @@ TEST(Pdflock, RecursiveParallelRunMirrorsTheTree) {
     std::filesystem::copy_file(kOnePage, in / "a" / "b" / "deep.pdf");
     testsupport::WriteWholeFile((in / "a" / "notes.txt").string(), "not a pdf");
 
-    const PdflockRun run = Pdflock("-r -j 3 " + Quoted(in.string()) + " -o " + Quoted(folder.File("out")), folder);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    for (const char* locked : {"out/top.pdf", "out/a/four.PDF", "out/a/b/deep.pdf"})
+    // The output folder sits inside the tree: a second run must not take its files as inputs.
+    for (int runs = 0; runs < 2; ++runs) {
+        const PdflockRun run = Pdflock("-r -j 3 " + Quoted(in.string()) + " -o " + Quoted((in / "out").string()), folder);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3);
+    }
+    for (const char* locked : {"in/out/top.pdf", "in/out/a/four.PDF", "in/out/a/b/deep.pdf"})
         EXPECT_TRUE(IsLocked(folder.File(locked))) << locked;
-    EXPECT_FALSE(std::filesystem::exists(folder.File("out/a/notes.txt")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("in/out/a/notes.txt")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("in/out/out")));
 }
 
 }  // namespace
