@@ -33,6 +33,13 @@ bool FileExists(const std::string& fileName) {
     return std::filesystem::exists(fileName, error) && !std::filesystem::is_directory(fileName, error);
 }
 
+std::string ReadWholeFile(const std::string& fileName) {
+    TFileStream file(fileName, TFileStream::TMode::fmOpenRead);
+    std::string bytes(static_cast<size_t>(file.Size()), '\0');
+    file.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return bytes;
+}
+
 }  // namespace
 
 TqxCustomPDFDocument::TqxCustomPDFDocument() {
@@ -123,8 +130,10 @@ bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
         throw qxCstPDFDoc::EFileNotFound(FormatMessage("%s File Not Found", workFileName_));
     if (filename_.empty()) filename_ = workFileName_;
 
-    TFileStream file(workFileName_, TFileStream::TMode::fmOpenRead);
-    // The readers work on the file: they are released before it closes.
+    // The file is read whole and closed at once: objects are then parsed from
+    // memory, where jumping between offsets costs nothing.
+    TMemoryStream file(ReadWholeFile(workFileName_));
+    // The readers work on these bytes: they are released before the bytes go.
     try {
         parseStarted_ = true;
         ParseFile(file);

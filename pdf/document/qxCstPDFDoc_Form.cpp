@@ -195,7 +195,8 @@ void TqxCustomPDFDocument::ReadFieldValue(TqxAcroFormField& field, TqxPDFDictObj
     if (!field.FieldValue.empty()) return;
     TqxPDFObject* value = ObjectStore->Resolve(fieldDict.GetValue("/V"));
     if (auto* stream = As<TqxPDFStreamObject>(value)) {
-        if (stream->Data && !stream->Dict->GetValue("/Filter")) field.FieldValue = stream->Data->Bytes();
+        if (stream->Data)
+            field.FieldValue = DecodeStreamData(*stream->Data, ObjectStore->Resolve(stream->Dict->GetValue("/Filter")))->Bytes();
     } else
         field.FieldValue = ContentOf(value);
 }

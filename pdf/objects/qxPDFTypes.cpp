@@ -7,41 +7,52 @@
 namespace qx {
 
 namespace {
-int64_t KeyOf(int32_t documentID, int32_t objectNumber, int32_t generationNumber) {
-    return MakeObjectKey(documentID, objectNumber, generationNumber);
-}
-
 [[noreturn]] void RaiseUnexpectedObject() {
     throw qxPDFUtils::EUnexpectedObjectError("Unexpected PDF object encountered");
 }
 }  // namespace
 
+size_t TqxPDFObjectStore::ObjectIdHash::operator()(const ObjectId& id) const noexcept {
+    const uint64_t numbers = static_cast<uint64_t>(static_cast<uint32_t>(id.objectNumber)) << 32 |
+                             static_cast<uint32_t>(id.generationNumber);
+    return std::hash<uint64_t>()(numbers ^ static_cast<uint64_t>(static_cast<uint32_t>(id.documentID)) * 0x9E3779B97F4A7C15ull);
+}
+
 TqxPDFObjectStore::~TqxPDFObjectStore() {
-    for (int i = 0; i < objects_.Count(); ++i) delete objects_.GetObject(i);
-    objects_.Clear();
+    // Destroyed in list order.
+    for (auto& object : objects_) object.reset();
 }
 
 void TqxPDFObjectStore::Add(std::unique_ptr<TqxPDFIndirectObject> indirectObject) {
     if (!indirectObject) throw qxPDFUtils::ENullObjectError("Expected PDF null object");
-    const int64_t key = KeyOf(indirectObject->DocumentID, indirectObject->ObjectNumber,
-                              indirectObject->GenerationNumber);
-    const int index = objects_.Add(key, indirectObject.get());
-    indirectObject.release();
-    // emplace keeps an existing entry: the first object added with a key wins.
-    firstIndexOfKey_.emplace(key, index);
+    const int index = static_cast<int>(objects_.size());
+    const ObjectId id{indirectObject->DocumentID, indirectObject->ObjectNumber, indirectObject->GenerationNumber};
+    objects_.push_back(std::move(indirectObject));
+    // emplace keeps an existing entry: the first object added wins.
+    firstIndexOfId_.emplace(id, index);
+    if (!firstIndexOfKey_.empty())
+        firstIndexOfKey_.emplace(MakeObjectKey(id.documentID, id.objectNumber, id.generationNumber), index);
 }
 
 int TqxPDFObjectStore::IndexOfKey(int64_t key) const {
+    if (firstIndexOfKey_.empty()) {
+        for (int i = 0; i < Count(); ++i) {
+            const auto& o = *objects_[static_cast<size_t>(i)];
+            firstIndexOfKey_.emplace(MakeObjectKey(o.DocumentID, o.ObjectNumber, o.GenerationNumber), i);
+        }
+    }
     const auto it = firstIndexOfKey_.find(key);
     return it == firstIndexOfKey_.end() ? -1 : it->second;
 }
 
 int TqxPDFObjectStore::IndexOf(int32_t documentID, int32_t objectNumber, int32_t generationNumber) const {
-    return IndexOfKey(KeyOf(documentID, objectNumber, generationNumber));
+    const auto it = firstIndexOfId_.find(ObjectId{documentID, objectNumber, generationNumber});
+    return it == firstIndexOfId_.end() ? -1 : it->second;
 }
 
 TqxPDFIndirectObject* TqxPDFObjectStore::GetObject(int index) const {
-    return static_cast<TqxPDFIndirectObject*>(objects_.GetObject(index));
+    if (index < 0 || index >= Count()) throw EListError(index);
+    return objects_[static_cast<size_t>(index)].get();
 }
 
 TqxPDFIndirectObject* TqxPDFObjectStore::Find(const TqxPDFObject* obj) const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "qxClasses.h"
 #include "qxPDFObjects.h"
@@ -50,10 +51,11 @@ public:
 };
 
 // Every indirect object of a document, in load order then creation order.
-// The store owns them and destroys them in that order. Lookups go by
-// MakeObjectKey(document, number, generation) and give the entry added first
-// with that key, key collisions included; an index of each key's first entry
-// answers them in constant time.
+// The store owns them and destroys them in that order. Lookups go by the full
+// (document, number, generation) triple and give the entry added first with
+// it, in constant time. The decimal key of MakeObjectKey is not used for
+// lookups by object: it collides ((101, 1, 23) and (101, 12, 3)) and wraps
+// for large object numbers, which would find the wrong object or refuse it.
 class TqxPDFObjectStore {
 public:
     // Longest chain of references to references that the resolvers follow;
@@ -72,7 +74,7 @@ public:
     TqxPDFIndirectObject* Find(const TqxPDFObject* obj) const;
     int IndexOf(int32_t documentID, int32_t objectNumber, int32_t generationNumber) const;
     int IndexOfKey(int64_t key) const;
-    int Count() const { return objects_.Count(); }
+    int Count() const { return static_cast<int>(objects_.size()); }
     // EListError outside 0..Count()-1.
     TqxPDFIndirectObject* GetObject(int index) const;
 
@@ -104,8 +106,20 @@ private:
     template <class T>
     T* ResolveAs(TqxPDFObject* obj) const;
 
-    TqxObjectList objects_;
-    std::unordered_map<int64_t, int> firstIndexOfKey_;
+    struct ObjectId {
+        int32_t documentID;
+        int32_t objectNumber;
+        int32_t generationNumber;
+        bool operator==(const ObjectId&) const = default;
+    };
+    struct ObjectIdHash {
+        size_t operator()(const ObjectId& id) const noexcept;
+    };
+
+    std::vector<std::unique_ptr<TqxPDFIndirectObject>> objects_;
+    std::unordered_map<ObjectId, int, ObjectIdHash> firstIndexOfId_;
+    // Built on the first IndexOfKey call: few callers look up by decimal key.
+    mutable std::unordered_map<int64_t, int> firstIndexOfKey_;
     std::unordered_map<std::string, std::unique_ptr<TqxPDFArrayObject>> nameArrays_;
     int32_t lastObjectNumber_ = 0;
 };

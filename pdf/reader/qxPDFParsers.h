@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Exception.h"
 #include "qxClasses.h"
@@ -33,6 +34,11 @@ public:
 //
 // The scans (white space, tokens, names, strings) stop at the real end of the
 // data; they do not depend on a flag left behind by an earlier peek.
+//
+// Damaged input: a dictionary key directly followed by ">>", ")" or "]" has no
+// value and its entry is dropped; data that ends inside a string raises
+// EStringReadError "Error reading PDF string (unterminated)" instead of giving
+// a cut-off string; a negative stream length raises EStreamReadError.
 class TqxPDFStreamReader : public TqxRandomAccessFilter {
 public:
     // Deepest nesting of arrays, dictionaries and object headers accepted.
@@ -99,7 +105,9 @@ private:
     void ScanWhile(Keep keep, std::string* out);
     void ReadTokenInto(std::string& token);
 
-    std::unique_ptr<TqxPDFObject> ParseKeyword(const char* keyword);
+    // "true" or "false", exactly; the keyword's bytes are consumed either way.
+    std::unique_ptr<TqxPDFObject> ParseBoolean(std::string_view word);
+    std::unique_ptr<TqxPDFObject> ParseNull();
     std::unique_ptr<TqxPDFObject> ParseNumberOrReference();
     std::unique_ptr<TqxPDFObject> ParseIndirectObject(int32_t objectNumber, int32_t generationNumber);
     std::unique_ptr<TqxPDFObject> NumberFromToken(const std::string& token);

@@ -77,22 +77,23 @@ std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseObject() {
         case '>':
         case ']':
         case '}': return nullptr;
-        case 't': return ParseKeyword("true");
-        case 'f': return ParseKeyword("false");
-        case 'n': return ParseKeyword("null");
+        case 't': return ParseBoolean("true");
+        case 'f': return ParseBoolean("false");
+        case 'n': return ParseNull();
         default: return ParseNumberOrReference();
     }
 }
 
-std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseKeyword(const char* keyword) {
-    const std::string_view word(keyword);
-    const bool matches = ReadString(static_cast<int64_t>(word.size())) == word;
-    if (word == "null") {
-        if (!matches) throw qxPDFUtils::ENullObjectError("Expected PDF null object");
-        return std::make_unique<TqxPDFNullObject>();
+std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseBoolean(std::string_view word) {
+    if (ReadString(static_cast<int64_t>(word.size())) != word) {
+        throw qxPDFUtils::EBooleanError(FormatMessage("Expected boolean (%s) object", std::string(word)));
     }
-    if (!matches) throw qxPDFUtils::EBooleanError(FormatMessage("Expected boolean (%s) object", std::string(word)));
     return std::make_unique<TqxPDFBooleanObject>(word == "true");
+}
+
+std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseNull() {
+    if (ReadString(4) != "null") throw qxPDFUtils::ENullObjectError("Expected PDF null object");
+    return std::make_unique<TqxPDFNullObject>();
 }
 
 std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseNumberOrReference() {

@@ -36,6 +36,7 @@ struct EncryptedCase {
     std::string owner;
     bool objectStreams;
     bool opensAsOwner;
+    bool restricted = false;  // printing and changing denied
 };
 
 std::string Encrypt(const EncryptedCase& c) {
@@ -43,6 +44,10 @@ std::string Encrypt(const EncryptedCase& c) {
     std::vector<std::string> args = {"qpdf", "--allow-weak-crypto", "--static-id", PlainDocument().string(), out,
                                      "--encrypt", "", c.owner, std::to_string(c.bits)};
     if (c.bits == 128) args.push_back("--use-aes=n");
+    if (c.restricted) {
+        args.push_back(c.bits == 128 ? "--print=none" : "--print=n");
+        args.push_back(c.bits == 128 ? "--modify=none" : "--modify=n");
+    }
     args.push_back("--");
     if (c.objectStreams) args.push_back("--object-streams=generate");
     int status = RunTool(args).status;
@@ -69,9 +74,14 @@ TEST_P(QpdfEncrypted, OpensWithTheEmptyPasswordAndDecryptsLikeQpdf) {
     EXPECT_TRUE(settings.Enabled());
     EXPECT_EQ(settings.Level(), c.bits == 40 ? TqxPDFEncryptionLevel::el40bit : TqxPDFEncryptionLevel::el128bit);
     EXPECT_EQ(settings.CanChange(), c.opensAsOwner);
+    using P = TqxUserPermissionsType;
     if (c.opensAsOwner) {
-        EXPECT_EQ(settings.UserPermissions(), TqxUserPermissions::Full());
+        EXPECT_EQ(settings.UserPermissions(), TqxUserPermissions::Full());  // /P does not narrow the owner
     } else {
+        TqxUserPermissions granted = settings.UserPermissions();
+        EXPECT_EQ(granted.Contains(P::AllowPrint), !c.restricted);
+        EXPECT_EQ(granted.Contains(P::AllowModify), !c.restricted);
+        EXPECT_TRUE(granted.Contains(P::AllowCopy));
         EXPECT_EQ(settings.OwnerPassword(), "");  // generated, and hidden while locked
         try {
             settings.SetEnabled(false);
@@ -111,7 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EncryptedCase{"rc4-40-user", 40, "secret", false, false},
                       EncryptedCase{"rc4-128-owner", 128, "", false, true},
                       EncryptedCase{"rc4-128-user", 128, "secret", false, false},
-                      EncryptedCase{"rc4-128-user-objstm", 128, "secret", true, false}),
+                      EncryptedCase{"rc4-128-user-objstm", 128, "secret", true, false},
+                      EncryptedCase{"rc4-40-restricted-user", 40, "secret", false, false, true},
+                      EncryptedCase{"rc4-128-restricted-user", 128, "secret", false, false, true},
+                      EncryptedCase{"rc4-128-restricted-owner", 128, "", false, true, true}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name)

@@ -2,6 +2,8 @@
 // object headers, decryption of strings, and each parse error.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "qxPDFCrypt.h"
 #include "qxPDFParsers_ReaderFixture.h"
 #include "qxPDFUtils.h"
@@ -270,6 +272,35 @@ TEST(Lexer, SkipWhiteSpaceDoesNotDependOnAnEarlierPeekAtTheEnd) {
     ASSERT_TRUE(r.reader.AtEnd());
     r.reader.SetPosition(0);
     EXPECT_EQ(Describe(r.reader.ParseObject().get()), "i5");
+}
+
+}  // namespace
+}  // namespace qx
+
+namespace qx {
+namespace {
+
+// Random soups of PDF syntax: the reader either parses them or raises one of
+// the engine's exceptions; it never crashes, hangs or raises anything else.
+TEST(ParseRobustness, RandomSyntaxEndsInObjectsOrEngineExceptions) {
+    const std::vector<std::string> pieces = {"[", "]", "<<", ">>", "<", ">", "(", ")", "\\", "/N", " ", "\r\n", "%c\n",
+                                             "1", "0", "-", ".", "R", "obj", "stream", "endstream", "true", "null", std::string(1, '\0')};
+    std::mt19937 random(4242);
+    for (int round = 0; round < 20000; ++round) {
+        std::string input;
+        const int length = static_cast<int>(random() % 24);
+        for (int i = 0; i < length; ++i) input += pieces[random() % pieces.size()];
+        ReaderOver r(input);
+        try {
+            for (int guard = 0; guard < 100 && r.reader.Position() < static_cast<int64_t>(input.size()); ++guard) {
+                const int64_t before = r.reader.Position();
+                if (!r.reader.ParseObject()) r.reader.ReadChar();
+                if (r.reader.PeekToken() == "stream") r.reader.ReadStreamData(static_cast<int64_t>(random() % 8), 1, 0);
+                ASSERT_GT(r.reader.Position(), before) << testing::PrintToString(input);
+            }
+        } catch (const Exception&) {
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Time the lock job of pdflock against the peers' lock commands.
+
+  lock_bench.py --pdflock PATH --inputs DIR --peers DIR [--runs N]
+
+For every input the three commands run in alternation (ours, mutool, qpdf) N
+times; each run's wall time and peak resident memory come from wait4(). Prints
+per input the median wall time of each, the ratios ours/mutool and ours/qpdf,
+and the peak memory of each.
+"""
+import argparse, os, shutil, statistics, subprocess, sys, tempfile, time
+
+INPUTS = ['pages-real.pdf', 'pages-real-objstm.pdf', 'many-objects.pdf']
+
+
+def run_once(argv):
+    start = time.monotonic()
+    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.monotonic() - start
+    err = proc.stderr.read().decode('utf-8', 'replace')
+    proc.stderr.close()
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        sys.exit(f'{argv[0]} failed ({code}): {err.strip()[:300]}')
+    return wall, usage.ru_maxrss * 1024  # ru_maxrss is in KiB on Linux
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--pdflock', required=True)
+    ap.add_argument('--inputs', required=True)
+    ap.add_argument('--peers', required=True)
+    ap.add_argument('--runs', type=int, default=5)
+    args = ap.parse_args()
+
+    commands = {
+        'ours': lambda inp, out: [args.pdflock, '-o', out, inp],
+        'mutool': lambda inp, out: ['sh', os.path.join(args.peers, 'peer-mutool-lock.sh'), inp, out],
+        'qpdf': lambda inp, out: ['sh', os.path.join(args.peers, 'peer-qpdf-lock.sh'), inp, out],
+    }
+    print(f'{"input":24} {"size MB":>8} {"ours s":>8} {"mutool s":>9} {"qpdf s":>8} '
+          f'{"ours/mutool":>11} {"ours/qpdf":>9} {"ours MB":>8} {"mutool MB":>9} {"qpdf MB":>8}')
+    for name in INPUTS:
+        inp = os.path.join(args.inputs, name)
+        if not os.path.exists(inp):
+            print(f'{name:24} missing')
+            continue
+        walls = {k: [] for k in commands}
+        peaks = {k: 0 for k in commands}
+        for _ in range(args.runs):
+            for key, make in commands.items():
+                out = tempfile.mkdtemp(prefix='lockbench-')
+                try:
+                    wall, peak = run_once(make(inp, out))
+                finally:
+                    shutil.rmtree(out)
+                walls[key].append(wall)
+                peaks[key] = max(peaks[key], peak)
+        med = {k: statistics.median(v) for k, v in walls.items()}
+        mb = 1024 * 1024
+        print(f'{name:24} {os.path.getsize(inp) / mb:8.1f} {med["ours"]:8.3f} {med["mutool"]:9.3f} '
+              f'{med["qpdf"]:8.3f} {med["ours"] / med["mutool"]:11.2f} {med["ours"] / med["qpdf"]:9.2f} '
+              f'{peaks["ours"] / mb:8.1f} {peaks["mutool"] / mb:9.1f} {peaks["qpdf"] / mb:8.1f}')
+
+
+if __name__ == '__main__':
+    main()
