@@ -108,6 +108,7 @@ protected:
 };
 
 TEST_F(DocumentWriter, EmptyDocumentLayoutByteByByte) {
+    doc.SetPDFVersion(TqxPDFVersion::pvPDF16);  // read from an input; the output is always 1.4
     const TWrittenFile file = Save();
     ASSERT_EQ(file.bytes.substr(0, 17), "%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n");
     EXPECT_EQ(file.bytes.compare(17, 11, "\r\n1 0 obj\r\n"), 0);
@@ -218,7 +219,9 @@ TEST_F(DocumentWriter, LockSettingsWriteTheEncryptDictionaryAndTheNewId) {
     EXPECT_NE(encryption.output.find("print low resolution: not allowed"), std::string::npos);
     EXPECT_EQ(Qpdf(file.bytes, "--check --password='93R.;p.Wdxz>mku27' {}").exitCode, 0);
     // A conforming reader gets back exactly the bytes that went in.
-    EXPECT_NE(Qpdf(file.bytes, "--show-object=5 --password= {}").output.find("/S (Hello)"), std::string::npos);
+    const std::string decrypted = Qpdf(file.bytes, "--show-object=5 --password= {}").output;
+    EXPECT_NE(decrypted.find("/S (Hello)"), std::string::npos) << decrypted;
+    EXPECT_NE(decrypted.find("/H <feff0041>"), std::string::npos) << decrypted;  // FE FF kept
     EXPECT_NE(Qpdf(file.bytes, "--show-object=6 --filtered-stream-data --password= {}").output.find("stream data"),
               std::string::npos);
 }
