@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 namespace qx {
@@ -32,6 +33,13 @@ std::string RandomSuffix() {
 
 std::string SystemError(int error) { return std::strerror(error); }
 
+// Failures name the file by its full path.
+std::string FullPath(const std::string& path) {
+    std::error_code ignored;
+    const auto absolute = std::filesystem::absolute(path, ignored);
+    return absolute.empty() ? path : absolute.string();
+}
+
 }  // namespace
 
 TAtomicFileWriter::TAtomicFileWriter(const std::string& targetName) : targetName_(targetName) {
@@ -41,8 +49,10 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& targetName) : targetName
         handle_ = ::open(temporaryName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (handle_ < 0 && errno != EEXIST) break;
     }
-    if (handle_ < 0)
-        throw EFCreateError("Cannot create file \"" + targetName + "\". " + SystemError(errno));
+    if (handle_ < 0) {
+        const int error = errno;
+        throw EFCreateError("Cannot create file \"" + FullPath(targetName) + "\". " + SystemError(error));
+    }
     stream_ = std::make_unique<THandleStream>(handle_);
 }
 
@@ -58,14 +68,16 @@ void TAtomicFileWriter::Finish() {
     const bool closed = ::close(handle_) == 0;
     const int closeError = errno;
     handle_ = -1;
-    if (!synced) throw EStreamError("Cannot flush file \"" + targetName_ + "\". " + SystemError(syncError));
-    if (!closed) throw EStreamError("Cannot close file \"" + targetName_ + "\". " + SystemError(closeError));
+    if (!synced) throw EStreamError("Cannot flush file \"" + FullPath(targetName_) + "\". " + SystemError(syncError));
+    if (!closed) throw EStreamError("Cannot close file \"" + FullPath(targetName_) + "\". " + SystemError(closeError));
 }
 
 void TAtomicFileWriter::Commit() {
     Finish();
-    if (::rename(temporaryName_.c_str(), targetName_.c_str()) != 0)
-        throw EFCreateError("Cannot create file \"" + targetName_ + "\". " + SystemError(errno));
+    if (::rename(temporaryName_.c_str(), targetName_.c_str()) != 0) {
+        const int error = errno;
+        throw EFCreateError("Cannot create file \"" + FullPath(targetName_) + "\". " + SystemError(error));
+    }
     committed_ = true;
 }
 

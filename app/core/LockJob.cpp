@@ -1,9 +1,7 @@
 // The lock job: load, switch on the standard security handler with the lock
-// settings, set the title, save next to nothing else, and check the written
+// settings, set the title, save into the output folder, and check the written
 // file before it replaces anything.
 #include "LockJob.h"
-
-#include <cctype>
 
 #include "CodePage.h"
 #include "OwnerPassword.h"
