@@ -85,6 +85,14 @@ TEST_F(SaveDriver, StatusMessagesTellTheStages) {
     EXPECT_EQ(messages, expected);
 }
 
+TEST_F(SaveDriver, ProgressRisesToOneHundred) {
+    for (int32_t n = 2; n <= 5; ++n) Add(n, std::make_unique<TqxPDFIntegerObject>(n));
+    std::vector<int> percentages;
+    doc.OnIOProgress = [&](TqxCustomPDFDocument&, int percentage) { percentages.push_back(percentage); };
+    doc.SaveToFile(folder.File("p.pdf"), TqxNeedAppearances::naKeep);
+    EXPECT_EQ(percentages, (std::vector<int>{20, 40, 60, 80, 100}));  // one step per stored object
+}
+
 TEST_F(SaveDriver, SetupDialogIsShownAndCancellingSavesNothing) {
     doc.SetShowSetupDialog(true);
     EXPECT_EQ(doc.ExecuteSetupDialog(), TqxBaseDlg::mrOk);  // no dialog supplied: accepted at once
