@@ -220,7 +220,7 @@ void TqxCustomPDFDocument::CollectObjects(TqxPageObjectList& list, TqxPDFObject*
                 break;
             case TqxPDFObjectType::otIndirectReference: {
                 auto* ref = static_cast<TqxPDFIndirectReference*>(current);
-                int64_t key = MakeObjectKey(ref->DocumentID, ref->ObjectNumber, ref->GenerationNumber);
+                int32_t key = MakeObjectKey(ref->DocumentID, ref->ObjectNumber, ref->GenerationNumber);
                 if (list.IndexOfKey(key) >= 0) break;
                 TqxPDFIndirectObject* stored = ObjectStore->Find(ref);
                 if (!stored) break;
@@ -236,7 +236,7 @@ void TqxCustomPDFDocument::CollectObjects(TqxPageObjectList& list, TqxPDFObject*
     }
 }
 
-TqxPDFObject* TqxPageObjectList::Adopt(int64_t key, std::unique_ptr<TqxPDFObject> object) {
+TqxPDFObject* TqxPageObjectList::Adopt(int32_t key, std::unique_ptr<TqxPDFObject> object) {
     TqxPDFObject* raw = object.get();
     Add(key, raw);
     owned_.push_back(std::move(object));

@@ -182,7 +182,7 @@ struct TqxAcroFormField {
 class TqxPageObjectList : public TqxObjectList {
 public:
     // Adds the object under key and keeps it; returns it.
-    TqxPDFObject* Adopt(int64_t key, std::unique_ptr<TqxPDFObject> object);
+    TqxPDFObject* Adopt(int32_t key, std::unique_ptr<TqxPDFObject> object);
 
 private:
     std::vector<std::unique_ptr<TqxPDFObject>> owned_;

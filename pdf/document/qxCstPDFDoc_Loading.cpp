@@ -68,6 +68,8 @@ public:
         // An object whose header carries another number than the reference is
         // stored under its header's number; reading it again would never end.
         if (!doc_.numbersReadFromFile_.insert(ref->ObjectNumber).second) return;
+        // Once the model has been read the file is gone: nothing more is loaded.
+        if (!doc_.Reader) return;
 
         doc_.Reader->SetPosition(doc_.GetObjectOffset(ref->ObjectNumber));
         std::unique_ptr<TqxPDFIndirectObject> read = doc_.ParseIndirectObject();
@@ -179,7 +181,7 @@ int64_t TqxCustomPDFDocument::GetObjectOffset(int32_t objectNumber) const {
 }
 
 std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ParseIndirectObject() {
-    if (Reader->Position() == 0) return nullptr;  // 0 is the offset of objects without an entry
+    if (!Reader || Reader->Position() == 0) return nullptr;  // 0 is the offset of objects without an entry
     std::unique_ptr<TqxPDFObject> parsed = Reader->ParseObject();
     if (!As<TqxPDFIndirectObject>(parsed.get()))
         throw ETypeError(std::string("Expected Indirect Object, found ") +

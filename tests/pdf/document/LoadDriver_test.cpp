@@ -116,6 +116,19 @@ TEST(LoadFromFile, SettingFilenameLoadsAndClearingItDoesNot) {
     EXPECT_TRUE(doc.IsLoaded());
 }
 
+TEST(LoadFromFile, NothingIsLoadedOnceTheFileIsClosed) {
+    std::string path = SaveBytes("closed.pdf", TwoPages());
+    TqxPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(path));
+    int stored = doc.ObjectStore->Count();
+    TqxPDFIndirectReference unloaded(doc.DocumentID(), 5, 0);  // no such object in the file
+    TqxPDFIndirectReference catalog(doc.DocumentID(), 1, 0);   // in the file, not kept
+    doc.LoadReferencedObjects(&unloaded);
+    doc.LoadReferencedObjects(&catalog);
+    EXPECT_EQ(doc.ObjectStore->Count(), stored);
+    EXPECT_EQ(doc.LoadObjectCopy(&catalog), nullptr);
+}
+
 TEST(GetPageObjects, CollectsWhatAPageReachesButNoOtherPage) {
     std::string path = SaveBytes("objects.pdf", TwoPages());
     TqxPDFDocument doc;

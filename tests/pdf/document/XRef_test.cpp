@@ -217,6 +217,31 @@ TEST(XRefStreams, NewerFreeEntryReplacesOlderInUseEntryAlongPrev) {
     EXPECT_EQ(parsed.doc.ObjectStore->LastObjectNumber(), 5);
 }
 
+TEST(XRefStreams, PrevMayLeadToAClassicTable) {
+    PdfFileBuilder pdf;
+    BasicObjects(pdf);
+    int64_t first = pdf.Table("<< /Size 4 /Root 1 0 R /Info 3 0 R >>");
+    int64_t five = pdf.Object(5, "(five)");
+    pdf.XRefStream(6, pdf.PendingEntries(), "/Size 7 /Prev " + std::to_string(first));
+    Parsed parsed(pdf.Bytes());
+    EXPECT_EQ(OffsetOf(parsed.doc, 5), five);
+    EXPECT_NE(OffsetOf(parsed.doc, 3), 0);
+    EXPECT_EQ(parsed.doc.Trailer->RootObjectNumber, 1);
+}
+
+TEST(XRefStreams, DecodeParmsWithoutAPredictorLeaveTheRowsAlone) {
+    PdfFileBuilder pdf;
+    BasicObjects(pdf);
+    std::string rows("\x01\x00\x10\x00" "\x01\x00\x20\x00", 8);
+    int64_t at = pdf.Stream(20, "/Type /XRef /Size 21 /Root 1 0 R /W [1 2 1] /Index [7 2] /Filter /FlateDecode "
+                                "/DecodeParms << /Columns 4 >>",
+                            qx::test::Deflate(rows));
+    pdf.StartXRef(at);
+    Parsed parsed(pdf.Bytes());
+    EXPECT_EQ(parsed.doc.GetObjectOffset(7), 16);
+    EXPECT_EQ(parsed.doc.GetObjectOffset(8), 32);
+}
+
 TEST(XRefStreams, WrongWidthsFailCleanly) {
     for (std::string w : {"[1 2]", "[1 9 1]", "[-1 2 1]"}) {
         PdfFileBuilder pdf;

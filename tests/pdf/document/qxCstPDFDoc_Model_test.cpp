@@ -123,6 +123,17 @@ TEST(PageTree, EmptyKidsGiveNoPages) {
     EXPECT_EQ(doc.PageLayout(), TqxPageLayout::plNone);
 }
 
+// The writer names the values with the same table; unknown names never reach it.
+TEST(Catalog, PageModeAndLayoutNamesMapBothWays) {
+    for (const char* name : {"/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen", "/UseAttachments"})
+        EXPECT_EQ(TqxCustomPDFDocument::NameOfPageMode(TqxCustomPDFDocument::PageModeOfName(name)), name);
+    for (const char* name : {"/None", "/SinglePage", "/OneColumn", "/TwoColumnLeft", "/TwoColumnRight"})
+        EXPECT_EQ(TqxCustomPDFDocument::NameOfPageLayout(TqxCustomPDFDocument::PageLayoutOfName(name)), name);
+    EXPECT_EQ(TqxCustomPDFDocument::PageModeOfName("/UseOC"), TqxPageMode::pmNone);
+    EXPECT_EQ(TqxCustomPDFDocument::PageModeOfName("/useoutlines"), TqxPageMode::pmNone);
+    EXPECT_EQ(TqxCustomPDFDocument::PageLayoutOfName("/TwoPageLeft"), TqxPageLayout::plNone);
+}
+
 TEST(Catalog, PagesOrMetadataOfAWrongKindFail) {
     for (const char* catalog : {"<< /Type /Catalog /Pages << /Type /Pages /Kids [] >> >>",
                                 "<< /Type /Catalog /Pages 2 0 R /Metadata << /Type /Metadata >> >>",
@@ -132,6 +143,16 @@ TEST(Catalog, PagesOrMetadataOfAWrongKindFail) {
         TqxCustomPDFDocument doc;
         EXPECT_THROW(doc.LoadFromFile(pdf.WriteTo("wrongkind.pdf")), Exception) << catalog;
     }
+}
+
+TEST(Catalog, ReferenceLoopFailsCleanly) {
+    test::TPdfFixture pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /ViewerPreferences 4 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+        .Object(4, "5 0 R")
+        .Object(5, "4 0 R");
+    TqxCustomPDFDocument doc;
+    EXPECT_THROW(doc.LoadFromFile(pdf.WriteTo("refloop.pdf")), qxCstPDFDoc::EPDFFileCorruptedError);
 }
 
 TEST(Catalog, KeepsEveryOtherEntryInOrderButPermsAndVersion) {
