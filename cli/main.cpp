@@ -5,34 +5,16 @@
 #include <vector>
 
 #include "InfoCommand.h"
-
-namespace {
-
-const char* const kUsage =
-    "usage: pdflock --info FILE...\n"
-    "  --info   load each file and print what was read, one JSON line per file\n";
-
-}  // namespace
+#include "LockCommand.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    const std::string& mode = args.front();
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (mode == "--help" || mode == "-h") {
-        std::cout << kUsage;
-        return 0;
-    }
-    if (mode == "--info") {
-        if (rest.empty()) {
-            std::cerr << kUsage;
-            return 2;
+    if (argc > 1 && std::string(argv[1]) == "--info") {
+        std::vector<std::string> files(argv + 2, argv + argc);
+        if (files.empty()) {
+            std::cerr << "usage: pdflock --info FILE...\n";
+            return pdflock::kExitUsage;
         }
-        return pdflock::RunInfo(rest, std::cout);
+        return pdflock::RunInfo(files, std::cout);
     }
-    std::cerr << "pdflock: unknown option " << mode << "\n" << kUsage;
-    return 2;
+    return pdflock::RunLockCommand(argc, argv);
 }

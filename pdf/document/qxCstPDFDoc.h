@@ -67,7 +67,7 @@ private:
 struct TqxCompression {
     bool Enabled = false;
     int Filter = 0;  // 0 = /FlateDecode, 1 = /RunLengthDecode
-    int Level = -1;  // zlib level for Flate (-1 = zlib's default)
+    int Level = 2;   // Flate: 0 none, 1 fastest, 2 zlib's default, 3 maximum
 };
 
 // The settings dialog shown before a save. The engine has no user interface:
@@ -391,6 +391,22 @@ public:
     // ---- writer (qxCstPDFDoc_Writer.cpp)
     void WriteDocument();
     std::string ObjectToText(int32_t objectNumber, const TqxPDFObject* object);
+    static std::string DictEntryText(const std::string& key, const std::string& valueText);
+    static std::string ReferenceText(int32_t number);
+    static std::string ObjectHeaderText(int32_t number);
+    static std::string WrapDict(const std::string& entries);
+    static std::string WrapObject(int32_t number, const std::string& body);
+    static std::string FormatXRefEntry(int64_t offset, int32_t generation, char kind);
+
+    // ---- save driver (qxCstPDFDoc_Save.cpp)
+    // Checks the complete, flushed file before it takes the target's place;
+    // raising refuses it.
+    using TqxVerifyOutput = std::function<void(const std::string& writtenFile)>;
+    void SaveToFile(const std::string& fileName, TqxNeedAppearances mode, const TqxVerifyOutput& verify);
+    // Writes the whole document into an open stream (the writer behind SaveToFile).
+    void SaveToStream(TStream& output);
+    // The name a save writes to: ".pdf" is appended unless the extension is ".pdf" in any case.
+    static std::string SaveFileName(const std::string& fileName);
 
 protected:
     void Status(const std::string& message) { if (OnStatusMessage) OnStatusMessage(*this, message); }
@@ -402,6 +418,24 @@ protected:
     std::unique_ptr<TqxPDFObjectStore> SaveObjectStore;
     std::vector<int64_t> XRefOffsets;
     int32_t objectCounter_ = 3;
+
+    // The writer's steps (qxCstPDFDoc_Writer.cpp).
+    int32_t NextObjectNumber();
+    void WriteHeader();
+    void WriteRootObjects();
+    std::string KeptCatalogEntriesText();
+    void WritePagesAndObjects();
+    void WriteXRefAndTrailer();
+    void WriteObjectText(const std::string& text, int32_t number);
+    void WriteIndirectObject(const TqxPDFIndirectObject& object);
+    std::string StringToText(int32_t objectNumber, const TqxPDFStringObject& string);
+    std::string ArrayToText(int32_t objectNumber, const TqxPDFArrayObject& array);
+    std::string DictToText(int32_t objectNumber, const TqxPDFDictObject& dict);
+    std::string ReferenceToText(const TqxPDFIndirectReference& reference);
+    std::string StreamToText(int32_t objectNumber, const TqxPDFStreamObject& stream);
+    std::string CompressStreamData(TqxPDFDictObject& dict, std::string data);
+    void PrependFilter(TqxPDFDictObject& dict, const TqxPDFObject* filter, const char* chosen);
+    static std::unique_ptr<TqxPDFArrayObject> PrependItem(const TqxPDFObject& value, std::unique_ptr<TqxPDFObject> first);
 
 private:
     // ---- document model (qxCstPDFDoc_Model.cpp)
