@@ -1,5 +1,7 @@
 #include "qxPDFTypes.h"
 
+#include <algorithm>
+
 #include "qxPDFUtils.h"
 
 namespace qx {
@@ -34,8 +36,11 @@ void TqxPDFObjectStore::Add(std::unique_ptr<TqxPDFIndirectObject> indirectObject
     const ObjectId id{indirectObject->DocumentID, indirectObject->ObjectNumber, indirectObject->GenerationNumber};
     objects_.push_back(std::move(indirectObject));
     if (index == 0) denseDocumentID_ = id.documentID;
-    // Room for numbers up to a few times the object count.
-    const int64_t reach = 4 * static_cast<int64_t>(objects_.size()) + 1024;
+    // Room for numbers up to a few times the object count, or up to the
+    // numbers the cross-reference data announced, within a sane bound.
+    constexpr int64_t kAnnouncedBound = int64_t{1} << 23;
+    const int64_t reach = std::max(4 * static_cast<int64_t>(objects_.size()) + 1024,
+                                   std::min<int64_t>(int64_t{lastObjectNumber_} + 1, kAnnouncedBound));
     if (id.documentID == denseDocumentID_ && id.generationNumber == 0 && id.objectNumber >= 0 &&
         id.objectNumber < reach && id.objectNumber >= static_cast<int>(firstIndexOfNumber_.size()))
         firstIndexOfNumber_.resize(static_cast<size_t>(reach), -1);

@@ -58,8 +58,9 @@ public:
 //
 // Nearly every object of a store belongs to one document and has generation
 // 0; those are indexed by object number in a plain array, the rest in a hash
-// map. The array grows only in step with the number of objects, so a huge
-// object number in a damaged file cannot make it large.
+// map. The array grows only in step with the number of objects or up to
+// LastObjectNumber, within a bound, so a huge object number in a damaged
+// file cannot make it large.
 class TqxPDFObjectStore {
 public:
     // Longest chain of references to references that the resolvers follow;
