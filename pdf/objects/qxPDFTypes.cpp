@@ -1,6 +1,7 @@
 #include "qxPDFTypes.h"
 
 #include <algorithm>
+#include <array>
 
 #include "qxPDFUtils.h"
 
@@ -145,6 +146,42 @@ TqxPDFObject* TqxPDFObjectStore::Resolve(TqxPDFObject* obj) const {
         }
         obj = indirect->Value.get();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Catalog record and viewer preferences
+
+bool TqxPDFViewerPreferences::Flag(std::string_view key) const {
+    const auto* value = As<TqxPDFBooleanObject>(PrefsDict->GetValue(key));
+    return value && value->Value;
+}
+
+void TqxPDFViewerPreferences::SetFlag(std::string_view key, bool value) {
+    if (value)
+        PrefsDict->SetBoolean(key, true);
+    else
+        PrefsDict->Remove(key);
+}
+
+std::string TqxPDFViewerPreferences::GetDictionaryText() const {
+    static constexpr std::array<std::string_view, 12> kKeys = {
+        "/HideToolbar", "/HideMenubar",           "/HideWindowUI", "/FitWindow",
+        "/CenterWindow", "/DisplayDocTitle",      "/NonFullScreenPageMode", "/Direction",
+        "/ViewArea",    "/ViewClip",              "/PrintArea",    "/PrintClip"};
+    if (!PrefsDict) return {};
+    std::string lines;
+    for (std::string_view key : kKeys) {
+        const TqxPDFObject* value = PrefsDict->GetValue(key);
+        std::string text;
+        if (const auto* flag = As<TqxPDFBooleanObject>(value); flag && flag->Value)
+            text = "true";
+        else if (const auto* name = As<TqxPDFNameObject>(value))
+            text = name->Value;
+        if (text.empty()) continue;
+        lines.append(key).append(" ").append(text).append("\r\n");
+    }
+    if (lines.empty()) return {};
+    return "<<\r\n" + lines + ">>";
 }
 
 }  // namespace qx

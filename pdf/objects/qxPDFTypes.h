@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -136,6 +137,64 @@ private:
     mutable std::unordered_map<int64_t, int> firstIndexOfKey_;
     std::unordered_map<std::string, std::unique_ptr<TqxPDFArrayObject>> nameArrays_;
     int32_t lastObjectNumber_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Catalog record and viewer preferences
+
+// The /ViewerPreferences dictionary with six of its flags as properties.
+class TqxPDFViewerPreferences {
+public:
+    TqxPDFViewerPreferences() : PrefsDict(std::make_unique<TqxPDFDictObject>()) {}
+
+    bool HideToolbar() const { return Flag("/HideToolbar"); }
+    bool HideMenubar() const { return Flag("/HideMenubar"); }
+    bool HideWindowUI() const { return Flag("/HideWindowUI"); }
+    bool FitWindow() const { return Flag("/FitWindow"); }
+    bool CenterWindow() const { return Flag("/CenterWindow"); }
+    bool DisplayDocTitle() const { return Flag("/DisplayDocTitle"); }
+
+    void SetHideToolbar(bool value) { SetFlag("/HideToolbar", value); }
+    void SetHideMenubar(bool value) { SetFlag("/HideMenubar", value); }
+    void SetHideWindowUI(bool value) { SetFlag("/HideWindowUI", value); }
+    void SetFitWindow(bool value) { SetFlag("/FitWindow", value); }
+    void SetCenterWindow(bool value) { SetFlag("/CenterWindow", value); }
+    void SetDisplayDocTitle(bool value) { SetFlag("/DisplayDocTitle", value); }
+
+    // The value the writer gives /ViewerPreferences in the new catalog: the
+    // known keys that hold true or a name, in a fixed order, or empty when
+    // none does (then no entry is written).
+    std::string GetDictionaryText() const;
+
+    std::unique_ptr<TqxPDFDictObject> PrefsDict;
+
+private:
+    // True only for a Boolean object holding true.
+    bool Flag(std::string_view key) const;
+    // A false flag is never stored: it is removed.
+    void SetFlag(std::string_view key, bool value);
+};
+
+// The catalog as the document keeps it after loading. The catalog object
+// itself is not kept: the writer builds a new one from these entries.
+class TqxPDFCatalog {
+public:
+    TqxPDFCatalog()
+        : ViewerPreferences(std::make_unique<TqxPDFViewerPreferences>()),
+          OtherEntries(std::make_unique<TqxPDFDictObject>()) {}
+
+    std::unique_ptr<TqxPDFViewerPreferences> ViewerPreferences;
+    std::unique_ptr<TqxPDFObject> Names;              // copy of /Names
+    std::unique_ptr<TqxPDFObject> Outlines;           // reference to the rebuilt outline root
+    std::unique_ptr<TqxPDFObject> OpenAction;         // copy of /OpenAction
+    std::unique_ptr<TqxPDFObject> AcroForm;           // copy of /AcroForm, a reference after reading
+    std::unique_ptr<TqxPDFObject> Metadata;           // copy of /Metadata (a reference)
+    std::unique_ptr<TqxPDFObject> AdditionalActions;  // copy of /AA
+    // Copies of every other catalog entry (/Dests, /StructTreeRoot, /Lang,
+    // /PageLabels, ...) in catalog order, which the writer writes after its
+    // own entries. /Perms and /Version are not kept: a rewritten file
+    // invalidates them.
+    std::unique_ptr<TqxPDFDictObject> OtherEntries;
 };
 
 }  // namespace qx

@@ -1,0 +1,115 @@
+#include "InfoCommand.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "CodePage.h"
+#include "qxPDFDoc.h"
+
+namespace pdflock {
+
+namespace {
+
+std::string JsonString(const std::string& utf8) {
+    std::string out = "\"";
+    for (unsigned char c : utf8) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    static const char* hex = "0123456789abcdef";
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 15];
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string VersionText(qx::TqxPDFVersion version) {
+    switch (version) {
+        case qx::TqxPDFVersion::pvPDF17: return "1.7";
+        case qx::TqxPDFVersion::pvPDF20: return "2.0";
+        default: return "1." + std::to_string(static_cast<int>(version));
+    }
+}
+
+// The readable name of an exception's class, such as qx::qxPDFUtils::EInvalidHeader.
+std::string ClassName(const std::exception& e) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? name.get() : typeid(e).name();
+}
+
+// Outline items below the root, counted without recursion.
+int CountOutlineItems(const qx::TqxPDFOutline* root) {
+    if (!root) return 0;
+    int count = 0;
+    std::vector<const qx::TqxPDFOutline*> pending;
+    if (root->FirstChild) pending.push_back(root->FirstChild.get());
+    while (!pending.empty()) {
+        const qx::TqxPDFOutline* item = pending.back();
+        pending.pop_back();
+        ++count;
+        if (item->Next) pending.push_back(item->Next.get());
+        if (item->FirstChild) pending.push_back(item->FirstChild.get());
+    }
+    return count;
+}
+
+// Loads one file and writes its line; true when it loaded.
+bool InfoLine(const std::string& file, std::ostream& out) {
+    qx::TqxPDFDocument document;
+    int warnings = 0;
+    document.OnWarning = [&warnings](qx::TqxCustomPDFDocument&, const std::string&) { ++warnings; };
+    // The header version as parsed: a refused file is reset afterwards. Status
+    // messages come only after the header has been read.
+    qx::TqxPDFVersion version = document.PDFVersion();
+    document.OnStatusMessage = [&version](qx::TqxCustomPDFDocument& sender, const std::string&) {
+        version = sender.PDFVersion();
+    };
+    std::string line = "{\"file\":" + JsonString(file);
+    bool loaded = false;
+    try {
+        loaded = document.LoadFromFile(file);
+        std::string opened = !loaded ? "refused" : document.IsOwner() ? "owner" : "user";
+        line += ",\"version\":" + JsonString(VersionText(version));
+        line += ",\"pages\":" + std::to_string(document.PageCount());
+        line += std::string(",\"encrypted\":") + (document.IsEncrypted() ? "true" : "false");
+        line += ",\"opened\":" + JsonString(opened);
+        if (loaded) {
+            line += ",\"title\":" + JsonString(qx::WideToUtf8(document.DocInfo().Title()));
+            line += ",\"producer\":" + JsonString(qx::WideToUtf8(document.DocInfo().Producer()));
+            line += ",\"outlines\":" + std::to_string(CountOutlineItems(document.OutlineRoot.get()));
+            line += ",\"fields\":" + std::to_string(document.FormFields ? document.FormFields->size() : 0);
+        }
+    } catch (const std::exception& e) {
+        line += ",\"error\":" + JsonString(ClassName(e)) + ",\"message\":" + JsonString(e.what());
+        loaded = false;
+    }
+    line += ",\"warnings\":" + std::to_string(warnings) + "}";
+    out << line << '\n';
+    return loaded;
+}
+
+}  // namespace
+
+int RunInfo(const std::vector<std::string>& files, std::ostream& out) {
+    bool all = true;
+    for (const std::string& file : files) all = InfoLine(file, out) && all;
+    out.flush();
+    return all ? 0 : 1;
+}
+
+}  // namespace pdflock

@@ -1,0 +1,246 @@
+// The document component: construction, the document state and its reset,
+// the load driver, and the page object collection.
+#include "qxCstPDFDoc.h"
+
+#include <filesystem>
+#include <mutex>
+
+#include "qxPDFUtils.h"
+
+namespace qx {
+
+namespace {
+
+// Every document instance takes the next number; objects read for it carry it.
+std::mutex documentCounterLock;
+int32_t documentCounter = 100;
+
+int32_t NextDocumentID() {
+    std::lock_guard<std::mutex> guard(documentCounterLock);
+    return ++documentCounter;
+}
+
+// The name itself when its file-name part has an extension, else the name + ".pdf".
+std::string WithPdfExtension(const std::string& fileName) {
+    size_t slash = fileName.rfind('/');
+    size_t dot = fileName.rfind('.');
+    bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return hasExtension ? fileName : fileName + ".pdf";
+}
+
+bool FileExists(const std::string& fileName) {
+    std::error_code error;
+    return std::filesystem::exists(fileName, error) && !std::filesystem::is_directory(fileName, error);
+}
+
+std::string ReadWholeFile(const std::string& fileName) {
+    TFileStream file(fileName, TFileStream::TMode::fmOpenRead);
+    std::string bytes(static_cast<size_t>(file.Size()), '\0');
+    file.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return bytes;
+}
+
+}  // namespace
+
+TqxCustomPDFDocument::TqxCustomPDFDocument() {
+    measurementUnit_ = TqxMeasurementUnit::muPixels;
+    eMailInfo_ = std::make_unique<TqxEMailInfo>();
+    InitDocument();
+    showSetupDialog_ = true;
+    mergeOptions_ = {TqxMergeOption::moIncludeOutlines, TqxMergeOption::moIncludeFormFields};
+}
+
+TqxCustomPDFDocument::~TqxCustomPDFDocument() {
+    eMailInfo_.reset();
+    FreeDocument();
+}
+
+void TqxCustomPDFDocument::InitDocument() {
+    documentID_ = NextDocumentID();
+    isLoaded_ = false;
+    workFileName_.clear();
+    OutlineRoot.reset();
+    FormFields.reset();
+
+    ObjectStore = std::make_unique<TqxPDFObjectStore>();
+    PageList.clear();
+    XRefItems.clear();
+    XRefStmItems.clear();
+    Decryptor.reset();
+    Encryptor.reset();
+
+    encryption_ = std::make_unique<TqxPDFEncryptionSettings>();
+    encryption_->SetEnabled(false);
+    encryption_->SetLevel(TqxPDFEncryptionLevel::el40bit);
+    encryption_->SetOwnerPassword("");
+    encryption_->SetUserPassword("");
+
+    compression_ = TqxCompression{};
+    pdfVersion_ = TqxPDFVersion::pvPDF14;
+
+    docInfo_ = std::make_unique<TqxPDFInfo>(*this);
+    Catalog = std::make_unique<TqxPDFCatalog>();
+    Trailer = std::make_unique<TqxPDFTrailer>();
+
+    parseStarted_ = false;
+    objectStreamsPending_ = false;
+    numbersReadFromFile_.clear();
+    xrefOffsetsRead_.clear();
+}
+
+void TqxCustomPDFDocument::FreeDocument() {
+    ObjectStore.reset();
+    OutlineRoot.reset();
+    NamedDestinations.clear();
+    PageList.clear();
+    Trailer.reset();
+    Catalog.reset();
+    docInfo_.reset();
+    encryption_.reset();
+    Encryptor.reset();
+    // The reader refers to the decryptor: it goes first.
+    ObjectStreamReader.reset();
+    Reader.reset();
+    Decryptor.reset();
+    compression_ = TqxCompression{};
+    XRefItems.clear();
+    XRefStmItems.clear();
+    PendingID.reset();
+}
+
+void TqxCustomPDFDocument::ResetDocument() {
+    FreeDocument();
+    InitDocument();
+}
+
+void TqxCustomPDFDocument::SetFilename(const std::string& name) {
+    if (name.empty()) {
+        filename_.clear();
+        return;
+    }
+    filename_ = name;
+    LoadFromFile(name);
+}
+
+bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
+    // A failed parse leaves partial state behind although nothing was loaded.
+    if (isLoaded_ || parseStarted_) ResetDocument();
+    workFileName_ = WithPdfExtension(fileName);
+    if (!FileExists(workFileName_))
+        throw qxCstPDFDoc::EFileNotFound(FormatMessage("%s File Not Found", workFileName_));
+    if (filename_.empty()) filename_ = workFileName_;
+
+    // The file is read whole and closed at once: objects are then parsed from
+    // memory, where jumping between offsets costs nothing.
+    TMemoryStream file(ReadWholeFile(workFileName_));
+    // The readers work on these bytes: they are released before the bytes go.
+    try {
+        parseStarted_ = true;
+        ParseFile(file);
+        if (!isEncrypted_) {
+            ReadDocument();
+        } else if (OnPassword) {
+            std::string password;
+            bool continueTrying = true;
+            int tries = 0;
+            bool accepted = false;
+            do {
+                OnPassword(*this, password, continueTrying, tries);
+                if (continueTrying)
+                    accepted = TryPassword(password);
+                else
+                    ResetDocument();
+                ++tries;
+            } while (!accepted && continueTrying);
+        } else if (!TryPassword("")) {
+            // Without a handler nobody can supply the password: nothing is loaded.
+            ResetDocument();
+        }
+    } catch (...) {
+        ObjectStreamReader.reset();
+        Reader.reset();
+        throw;
+    }
+    ObjectStreamReader.reset();
+    Reader.reset();
+    return isLoaded_;
+}
+
+bool TqxCustomPDFDocument::TryPassword(const std::string& password) {
+    if (!isEncrypted_) return true;
+    if (!CheckPassword(password)) return false;
+    if (objectStreamsPending_) ReadObjectStreams();
+    ReadDocument();
+    return true;
+}
+
+void TqxCustomPDFDocument::ReadDocument() {
+    if (OnBeginRead) OnBeginRead(*this);
+    ReadDocumentModel();
+    isLoaded_ = true;
+    Status(FormatMessage("Document read complete. Pages read = %d", PageCount()));
+    if (OnEndRead) OnEndRead(*this);
+}
+
+std::unique_ptr<TqxPageObjectList> TqxCustomPDFDocument::GetPageObjects(int pageNumber) {
+    if (pageNumber < 1 || pageNumber > PageCount())
+        throw qxCstPDFDoc::EInvalidPageError(FormatMessage("Invalid page number (%d)", pageNumber));
+    auto result = std::make_unique<TqxPageObjectList>();
+    TqxPDFIndirectObject* page = PageList[static_cast<size_t>(pageNumber - 1)];
+    TqxPDFIndirectObject* stored = ObjectStore->Find(page);
+    if (!stored) return result;
+    TqxPDFObject* value = result->Adopt(
+        MakeObjectKey(stored->DocumentID, stored->ObjectNumber, stored->GenerationNumber), stored->Clone());
+    CollectObjects(*result, static_cast<TqxPDFIndirectObject*>(value)->Value.get());
+    return result;
+}
+
+// Every object the value reaches through the store, each once, without
+// following references to other pages. Walked with its own stack.
+void TqxCustomPDFDocument::CollectObjects(TqxPageObjectList& list, TqxPDFObject* object) {
+    std::vector<TqxPDFObject*> pending{object};
+    while (!pending.empty()) {
+        TqxPDFObject* current = pending.back();
+        pending.pop_back();
+        if (!current) continue;
+        // Members are pushed in reverse so that they are visited in order.
+        switch (current->ObjectType()) {
+            case TqxPDFObjectType::otArray: {
+                auto& items = static_cast<TqxPDFArrayObject*>(current)->Items;
+                for (auto it = items.rbegin(); it != items.rend(); ++it) pending.push_back(it->get());
+                break;
+            }
+            case TqxPDFObjectType::otDict: {
+                auto& entries = static_cast<TqxPDFDictObject*>(current)->Entries;
+                for (auto it = entries.rbegin(); it != entries.rend(); ++it) pending.push_back(it->Value.get());
+                break;
+            }
+            case TqxPDFObjectType::otStream:
+                pending.push_back(static_cast<TqxPDFStreamObject*>(current)->Dict.get());
+                break;
+            case TqxPDFObjectType::otIndirectReference: {
+                auto* ref = static_cast<TqxPDFIndirectReference*>(current);
+                int32_t key = MakeObjectKey(ref->DocumentID, ref->ObjectNumber, ref->GenerationNumber);
+                if (list.IndexOfKey(key) >= 0) break;
+                TqxPDFIndirectObject* stored = ObjectStore->Find(ref);
+                if (!stored) break;
+                auto* valueDict = As<TqxPDFDictObject>(stored->Value.get());
+                auto* type = valueDict ? As<TqxPDFNameObject>(valueDict->GetValue("/Type")) : nullptr;
+                if (type && type->Value == "/Page") break;  // other pages are not followed
+                auto* clone = static_cast<TqxPDFIndirectObject*>(list.Adopt(key, stored->Clone()));
+                pending.push_back(clone->Value.get());
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+TqxPDFObject* TqxPageObjectList::Adopt(int32_t key, std::unique_ptr<TqxPDFObject> object) {
+    TqxPDFObject* raw = object.get();
+    Add(key, raw);
+    owned_.push_back(std::move(object));
+    return raw;
+}
+
+}  // namespace qx

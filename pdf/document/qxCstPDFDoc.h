@@ -1,0 +1,491 @@
+// The document component: loads one PDF document, holds its model, saves it.
+// One class, implemented across several files named for what they do:
+//   qxCstPDFDoc.cpp            construction, state, reset, load and save drivers
+//   qxCstPDFDoc_XRef.cpp       cross-reference and trailer reading, object streams
+//   qxCstPDFDoc_Loading.cpp    object loading (offsets, indirect objects, reference walk)
+//   qxCstPDFDoc_Security.cpp   password check on load, encryptor and /Encrypt on save
+//   qxCstPDFDoc_Model.cpp      catalog, page tree, destinations, names
+//   qxCstPDFDoc_Info.cpp       TqxPDFInfo, text-string encoding
+//   qxCstPDFDoc_Outlines.cpp   outline reading and rebuilding
+//   qxCstPDFDoc_Form.cpp       interactive form reading
+//   qxCstPDFDoc_Writer.cpp     the writer
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "qxClasses.h"
+#include "qxCstPDFDocErrors.h"
+#include "qxPDFCrypt.h"
+#include "qxPDFObjects.h"
+#include "qxPDFParsers.h"
+#include "qxPDFTypes.h"
+
+namespace qx {
+
+class TqxCustomPDFDocument;
+
+// An object found by LoadArray or LoadDict. Owner holds the indirect object it
+// belongs to when that was read from the file and not kept; otherwise the
+// object belongs to the store or to the value it was found in.
+template <class T>
+struct TqxLoaded {
+    T* Object = nullptr;
+    std::unique_ptr<TqxPDFIndirectObject> Owner;
+};
+
+enum class TqxNeedAppearances : uint8_t { naTrue = 0, naFalse = 1, naKeep = 2 };
+enum class TqxPageMode : uint8_t { pmNone, pmUseOutlines, pmUseThumbs, pmFullScreen, pmUseAttachments };
+enum class TqxPageLayout : uint8_t { plNone, plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight };
+enum class TqxMeasurementUnit : uint8_t { muPixels, muPoints, muInches, muMM, muTwips };
+enum class TqxMergeOption : uint8_t { moIncludeOutlines, moIncludeFormFields, moRenameLikeNameFields };
+
+// A small set over TqxMergeOption.
+class TqxMergeOptions {
+public:
+    TqxMergeOptions() = default;
+    TqxMergeOptions(std::initializer_list<TqxMergeOption> options) {
+        for (auto o : options) Include(o);
+    }
+    void Include(TqxMergeOption o) { bits_ |= Bit(o); }
+    void Exclude(TqxMergeOption o) { bits_ &= static_cast<uint8_t>(~Bit(o)); }
+    bool Contains(TqxMergeOption o) const { return (bits_ & Bit(o)) != 0; }
+    bool operator==(const TqxMergeOptions&) const = default;
+
+private:
+    static uint8_t Bit(TqxMergeOption o) { return static_cast<uint8_t>(1u << static_cast<unsigned>(o)); }
+    uint8_t bits_ = 0;
+};
+
+// Stream compression applied by the writer; off after every reset.
+struct TqxCompression {
+    bool Enabled = false;
+    int Filter = 0;  // 0 = /FlateDecode, 1 = /RunLengthDecode
+    int Level = 2;   // Flate: 0 none, 1 fastest, 2 zlib's default, 3 maximum
+};
+
+// The settings dialog shown before a save. The engine has no user interface:
+// a caller may supply one; without it the default dialog accepts at once.
+class TqxBaseDlg {
+public:
+    static constexpr int mrOk = 1;
+    static constexpr int mrCancel = 2;
+    virtual ~TqxBaseDlg() = default;
+    // Shows the dialog for the document and returns its modal result.
+    virtual int Execute(TqxCustomPDFDocument& document) = 0;
+};
+
+// E-mail settings held for the (unbuilt) mail-after-save feature.
+struct TqxEMailInfo {
+    std::string Recipient;
+    std::string Subject;
+    std::string Body;
+};
+
+// ---------------------------------------------------------------------------
+// Document information (the /Info dictionary) with its eight standard entries.
+class TqxPDFInfo {
+public:
+    explicit TqxPDFInfo(TqxCustomPDFDocument& document);
+
+    TqxPDFDictObject& InfoDict() { return *infoDict_; }
+    const TqxPDFDictObject& InfoDict() const { return *infoDict_; }
+    // Takes over the file's information dictionary.
+    void SetInfoDict(std::unique_ptr<TqxPDFDictObject> dict);
+
+    std::u16string Title() const;
+    std::u16string Author() const;
+    std::u16string Subject() const;
+    std::u16string Keywords() const;
+    std::u16string Creator() const;
+    std::u16string Producer() const;
+    std::string CreationDate() const;
+    std::string ModDate() const;
+
+    void SetTitle(const std::u16string& value);
+    void SetAuthor(const std::u16string& value);
+    void SetSubject(const std::u16string& value);
+    void SetKeywords(const std::u16string& value);
+    void SetCreator(const std::u16string& value);
+    void SetProducer(const std::u16string& value);
+    void SetCreationDate(const std::string& value);
+    void SetModDate(const std::string& value);
+
+private:
+    // Stores the literal-string token of a value, encrypted for object 2 when
+    // encryption is on, in a name object that the writer copies verbatim.
+    void StoreText(std::string_view key, const std::u16string& value);
+
+    std::unique_ptr<TqxPDFDictObject> infoDict_;
+    TqxCustomPDFDocument& document_;
+    std::u16string title_, author_, subject_, keywords_, creator_, producer_;
+    std::string creationDate_, modDate_;
+};
+
+// ---------------------------------------------------------------------------
+// Outline item: an indirect object (its own copy of the item's dictionary, or
+// none) linked into a tree. Owns its first child and its next sibling.
+class TqxPDFOutline : public TqxPDFIndirectObject {
+public:
+    TqxPDFOutline(TqxCustomPDFDocument& document, int32_t documentID, int32_t objectNumber,
+                  uint16_t generationNumber, std::unique_ptr<TqxPDFObject> value);
+    ~TqxPDFOutline() override;
+
+    TqxCustomPDFDocument& Document;
+    bool Closed = false;
+    TqxPDFOutline* Parent = nullptr;              // not owned
+    std::unique_ptr<TqxPDFOutline> FirstChild;    // owned
+    TqxPDFOutline* Prev = nullptr;                // not owned
+    std::unique_ptr<TqxPDFOutline> Next;          // owned
+};
+
+// The font of a form field's default appearance.
+struct TqxFontInfo {
+    std::string ResourceName;                    // such as /Helv
+    std::unique_ptr<TqxPDFObject> FontReference; // copy of the /DR font entry
+    std::string FontName;                        // platform font description
+    int FontSize = 0;
+    bool Bold = false;
+    bool Italic = false;
+    double Size = 0;
+    std::string ColorText;                       // such as " 0 0 1 rg"
+    // A copy of everything but Size (the platform font keeps the size).
+    std::unique_ptr<TqxFontInfo> Copy() const;
+};
+
+// One field of the interactive form, as the form features see it.
+struct TqxAcroFormField {
+    TqxPDFObjectStore* ObjectStore = nullptr;     // not owned
+    TqxPDFIndirectObject* FieldObject = nullptr;  // not owned
+    std::string FullName;
+    std::string FieldValue;
+    std::string DefaultValue;
+    uint8_t Kind = 4;  // 0 push button, 1 radio, 2 check box, 3 text, 4 choice/other, 5 signature
+    std::unique_ptr<TqxFontInfo> FontInfo;
+    bool ReadOnly = false;
+    int32_t AnnotFlags = 0;
+    bool Multiline = false;
+    int32_t MaxLen = 0;
+    std::vector<std::string> Options;
+    int32_t FieldFlags = 0;
+    uint8_t Quadding = 0;
+};
+
+// The objects of one page (GetPageObjects): copies that the list owns, keyed
+// like the object store.
+class TqxPageObjectList : public TqxObjectList {
+public:
+    // Adds the object under key and keeps it; returns it.
+    TqxPDFObject* Adopt(int32_t key, std::unique_ptr<TqxPDFObject> object);
+
+private:
+    std::vector<std::unique_ptr<TqxPDFObject>> owned_;
+};
+
+// ---------------------------------------------------------------------------
+class TqxComponent {
+public:
+    virtual ~TqxComponent() = default;
+    const std::string& About() const { return about_; }
+    const std::string& Version() const { return version_; }
+    // Both are fixed texts: setting them changes nothing.
+    void SetAbout(const std::string&) {}
+    void SetVersion(const std::string&) {}
+
+private:
+    std::string about_ = "Tolbrek Ombraset PDF engine";
+    std::string version_ = "2.5";
+};
+
+class TqxCustomPDFDocument : public TqxComponent {
+public:
+    TqxCustomPDFDocument();
+    ~TqxCustomPDFDocument() override;
+    TqxCustomPDFDocument(const TqxCustomPDFDocument&) = delete;
+    TqxCustomPDFDocument& operator=(const TqxCustomPDFDocument&) = delete;
+
+    // ---- events (raised only when assigned)
+    std::function<void(TqxCustomPDFDocument& sender, std::string& password, bool& continueTrying, int tries)> OnPassword;
+    std::function<void(TqxCustomPDFDocument& sender, const std::string& message)> OnStatusMessage;
+    std::function<void(TqxCustomPDFDocument& sender, const std::string& warning)> OnWarning;
+    std::function<void(TqxCustomPDFDocument& sender, int percentage)> OnIOProgress;
+    std::function<void(TqxCustomPDFDocument& sender)> OnBeginRead;
+    std::function<void(TqxCustomPDFDocument& sender)> OnEndRead;
+
+    // ---- properties
+    bool OpenAfterSave() const { return openAfterSave_; }
+    void SetOpenAfterSave(bool v) { openAfterSave_ = v; }
+    TqxMergeOptions MergeOptions() const { return mergeOptions_; }
+    void SetMergeOptions(TqxMergeOptions v) { mergeOptions_ = v; }
+    TqxMeasurementUnit MeasurementUnit() const { return measurementUnit_; }
+    void SetMeasurementUnit(TqxMeasurementUnit v) { measurementUnit_ = v; }
+    TqxPDFVersion PDFVersion() const { return pdfVersion_; }
+    void SetPDFVersion(TqxPDFVersion v) { pdfVersion_ = v; }
+    int PageCount() const { return static_cast<int>(PageList.size()); }
+    TqxPageMode PageMode() const { return pageMode_; }
+    void SetPageMode(TqxPageMode v) { pageMode_ = v; }
+    TqxPageLayout PageLayout() const { return pageLayout_; }
+    void SetPageLayout(TqxPageLayout v) { pageLayout_ = v; }
+    const std::string& Filename() const { return filename_; }
+    void SetFilename(const std::string& name);
+    const std::string& WorkFileName() const { return workFileName_; }
+    bool IsLoaded() const { return isLoaded_; }
+    bool IsEncrypted() const { return isEncrypted_; }
+    bool IsOwner() const;
+    TqxPDFEncryptionSettings& Encryption() { return *encryption_; }
+    TqxPDFViewerPreferences& ViewerPreferences() { return *Catalog->ViewerPreferences; }
+    bool ShowSetupDialog() const { return showSetupDialog_; }
+    void SetShowSetupDialog(bool v) { showSetupDialog_ = v; }
+    TqxBaseDlg* SetupDialog() const { return setupDialog_; }
+    void SetSetupDialog(TqxBaseDlg* dialog) { setupDialog_ = dialog; }
+    TqxEMailInfo& EMailInfo() { return *eMailInfo_; }
+    void SetEMailInfo(std::unique_ptr<TqxEMailInfo> info) { eMailInfo_ = std::move(info); }
+    bool EMailAfterSave() const { return eMailAfterSave_; }
+    void SetEMailAfterSave(bool v) { eMailAfterSave_ = v; }
+    TqxPDFInfo& DocInfo() { return *docInfo_; }
+    int32_t DocumentID() const { return documentID_; }
+
+    // ---- load and save drivers
+    bool LoadFromFile(const std::string& fileName);
+    bool TryPassword(const std::string& password);
+    void ReadDocument();
+    void ResetDocument();
+    void SaveToFile(const std::string& fileName, TqxNeedAppearances mode);
+    void SetNeedAppearances(TqxNeedAppearances mode);
+    int ExecuteSetupDialog();
+    void SetCompression(int filter, int level);
+    const TqxCompression& Compression() const { return compression_; }
+
+    // ---- virtual operations
+    virtual std::unique_ptr<TqxPageObjectList> GetPageObjects(int pageNumber);
+    virtual void FreeDocument();
+    virtual void CollectObjects(TqxPageObjectList& list, TqxPDFObject* object);
+    virtual void InitDocument();
+
+    // ---- security (qxCstPDFDoc_Security.cpp)
+    bool CheckPassword(const std::string& password);
+    bool IsEncryptionEnabled() const;
+    void CreateEncryption();
+    std::string EncryptObjectData(const std::string& data, int32_t objectNumber);
+    std::unique_ptr<TqxPDFDictObject> BuildEncryptDictionary();
+    // The owner password given to a file opened with its user password only:
+    // a fixed word, the local date and time (yyyymmddhhnnss) and a random number.
+    static std::string GenerateOwnerPassword();
+
+    // ---- text strings (qxCstPDFDoc_Info.cpp)
+    std::string EncodeTextString(const std::u16string& text, int32_t objectNumber);
+    std::u16string DecodeTextString(const std::string& token) const;
+    // The text a string object holds: a hex string through HexToWideText, a
+    // literal string as UTF-16BE after an FE FF marker, else in the code page.
+    static std::u16string TextOfString(const TqxPDFStringObject& string);
+
+    // ---- document state, owned by the component and freed by FreeDocument
+    std::unique_ptr<TqxPDFObjectStore> ObjectStore;
+    std::vector<TqxPDFIndirectObject*> PageList;  // entries belong to ObjectStore
+    std::unique_ptr<TqxPDFCatalog> Catalog;
+    std::unique_ptr<TqxPDFTrailer> Trailer;
+    std::vector<std::unique_ptr<TqxXRefItem>> XRefItems;        // slot = object number
+    std::vector<std::unique_ptr<TqxXRefStmItem>> XRefStmItems;  // slot = object number
+    std::unique_ptr<TqxPDFObject> PendingID;
+    std::unique_ptr<TqxPDFStreamReader> Reader;
+    std::unique_ptr<TqxPDFStreamReader> ObjectStreamReader;  // while one object stream is read
+    std::unique_ptr<TqxPDFOutline> OutlineRoot;
+    // Named destinations in collection order: name text and its destination.
+    std::vector<std::pair<std::string, std::unique_ptr<TqxPDFObject>>> NamedDestinations;
+    std::unique_ptr<std::vector<std::unique_ptr<TqxAcroFormField>>> FormFields;
+    std::unique_ptr<TqxPDFDecrypt> Decryptor;
+    std::unique_ptr<TqxPDFEncryption> Encryptor;
+
+    // ---- cross-reference reading (qxCstPDFDoc_XRef.cpp)
+    void ParseFile(TStream& fileStream);
+    void ReadXRefTables();
+    void ReadXRefStreams();
+    void ReadXRefSection(int64_t offset);
+    void ReadXRefStream(int64_t offset);
+    std::unique_ptr<TMemoryStream> DecodePNGPrediction(TStream& source, int columns);
+    static uint8_t PaethPredictor(uint8_t a, uint8_t b, uint8_t c);
+    void ReadObjectStreams();
+
+    // ---- object loading (qxCstPDFDoc_Loading.cpp)
+    int64_t GetObjectOffset(int32_t objectNumber) const;
+    std::unique_ptr<TqxPDFIndirectObject> ReadIndirectObject();
+    void LoadReferencedObjects(TqxPDFObject* object);
+    void LoadArrayReferences(TqxPDFArrayObject* array);
+    void LoadDictReferences(TqxPDFDictObject* dict);
+    void LoadReference(TqxPDFIndirectReference* reference);
+    std::unique_ptr<TqxPDFObject> LoadObjectCopy(TqxPDFIndirectReference* reference);
+    std::unique_ptr<TqxPDFObject> ResolveObjectCopy(TqxPDFObject* object);
+
+private:
+    // ---- reading helpers (qxCstPDFDoc_XRef.cpp, qxCstPDFDoc_Loading.cpp, qxCstPDFDoc_Security.cpp)
+    class ReferenceWalker;
+    bool IsXRefKeywordAt(int64_t offset);
+    bool IsDigitAt(int64_t offset);
+    void ReadXRefAt(int64_t offset);
+    void EnterXRefSection(int64_t offset);
+    void SkipToDigit();
+    std::string ReadXRefEntry();
+    void FinishXRefReading();
+    void TakeTrailerValues(const TqxPDFDictObject& dict);
+    void ReadFileIdentifier();
+    std::unique_ptr<TMemoryStream> DecodeXRefStreamData(TqxPDFStreamObject& stream);
+    void ReadObjectStream(int32_t number, std::vector<TqxPDFObject*>& toWalk, bool& infoTaken);
+    std::unique_ptr<TqxPDFIndirectObject> ParseIndirectObject();
+    void AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition);
+    std::unique_ptr<TqxPDFObject> ResolveCopy(TqxPDFObject* object, int depth);
+    void CheckSecurityHandler() const;
+
+    bool parseStarted_ = false;           // a parse began since the last reset
+    bool objectStreamsPending_ = false;   // encrypted: read once a password is accepted
+    std::set<int64_t> xrefOffsetsRead_;   // cross-reference sections read, against /Prev cycles
+    std::unordered_set<int32_t> numbersReadFromFile_;  // references already read at their offsets
+
+public:
+
+    // ---- document model (qxCstPDFDoc_Model.cpp)
+    void ReadDocumentModel();
+    void ReadPageTree(int32_t objectNumber, const TqxPDFDictObject* inherited);
+    void ReadDests(int32_t objectNumber);
+    void ReadDests(TqxPDFDictObject& dests);
+    void ReadNames(int32_t objectNumber);
+    void ReadNames(TqxPDFDictObject& names);
+    void ReadNameTree(TqxPDFDictObject& node);
+    std::unique_ptr<TqxPDFObject> FindNamedDestination(const std::string& name) const;
+    // Follow references to an array or a dictionary (keep: add objects read
+    // from the file to the store); a wrong kind raises.
+    TqxLoaded<TqxPDFArrayObject> LoadArray(TqxPDFObject* object, bool keep);
+    TqxLoaded<TqxPDFDictObject> LoadDict(TqxPDFObject* object, bool keep);
+    // Copies of the string or name an object is or refers to; a wrong kind raises.
+    std::unique_ptr<TqxPDFStringObject> LoadString(TqxPDFObject* object);
+    std::unique_ptr<TqxPDFNameObject> LoadName(TqxPDFObject* object);
+    // The page mode and layout names of the catalog; unknown names give pmNone / plNone.
+    static TqxPageMode PageModeOfName(std::string_view name);
+    static TqxPageLayout PageLayoutOfName(std::string_view name);
+    static std::string_view NameOfPageMode(TqxPageMode mode);
+    static std::string_view NameOfPageLayout(TqxPageLayout layout);
+
+    // ---- outlines (qxCstPDFDoc_Outlines.cpp)
+    void ReadOutlines(TqxPDFDictObject& catalog);
+    void BuildOutlines();
+    std::unique_ptr<TqxPDFObject> ResolveOutlineDest(TqxPDFObject& value);
+    void PrepareOutlineAction(TqxPDFDictObject& action);
+    // The stored object, or the object read from the file, counted and stored.
+    TqxPDFIndirectObject* LoadObject(int32_t objectNumber);
+
+    // ---- interactive form (qxCstPDFDoc_Form.cpp)
+    void ReadAcroForm(int32_t objectNumber);
+    // `form` is the catalog record's AcroForm dictionary, which becomes an
+    // indirect object of the store.
+    void ReadAcroForm(TqxPDFDictObject& form);
+    static uint8_t GetFieldKind(std::string_view fieldType, int32_t fieldFlags);
+    void ReadFieldValue(TqxAcroFormField& field, TqxPDFDictObject& fieldDict);
+    void ReadFieldOptions(TqxAcroFormField& field, TqxPDFDictObject& fieldDict);
+    std::unique_ptr<TqxFontInfo> ReadFieldFont(const std::string& appearance, const TqxPDFDictObject* fonts);
+
+    // ---- writer (qxCstPDFDoc_Writer.cpp)
+    void WriteDocument();
+    std::string ObjectToText(int32_t objectNumber, const TqxPDFObject* object);
+    static std::string DictEntryText(const std::string& key, const std::string& valueText);
+    static std::string ReferenceText(int32_t number);
+    static std::string ObjectHeaderText(int32_t number);
+    static std::string WrapDict(const std::string& entries);
+    static std::string WrapObject(int32_t number, const std::string& body);
+    static std::string FormatXRefEntry(int64_t offset, int32_t generation, char kind);
+
+    // ---- save driver (qxCstPDFDoc_Save.cpp)
+    // Checks the complete, flushed file before it takes the target's place;
+    // raising refuses it.
+    using TqxVerifyOutput = std::function<void(const std::string& writtenFile)>;
+    void SaveToFile(const std::string& fileName, TqxNeedAppearances mode, const TqxVerifyOutput& verify);
+    // Writes the whole document into an open stream (the writer behind SaveToFile).
+    void SaveToStream(TStream& output);
+    // The name a save writes to: ".pdf" is appended unless the extension is ".pdf" in any case.
+    static std::string SaveFileName(const std::string& fileName);
+
+protected:
+    void Status(const std::string& message) { if (OnStatusMessage) OnStatusMessage(*this, message); }
+    void Warning(const std::string& message) { if (OnWarning) OnWarning(*this, message); }
+    void Progress(int percentage) { if (OnIOProgress) OnIOProgress(*this, percentage); }
+
+    // Save-time state (the writer's own; lives only during WriteDocument).
+    std::unique_ptr<TqxWriteOnlyFilter> OutputFilter;
+    std::unique_ptr<TqxPDFObjectStore> SaveObjectStore;
+    std::vector<int64_t> XRefOffsets;
+    int32_t objectCounter_ = 3;
+
+    // The writer's steps (qxCstPDFDoc_Writer.cpp).
+    int32_t NextObjectNumber();
+    void WriteHeader();
+    void WriteRootObjects();
+    std::string KeptCatalogEntriesText();
+    void WritePagesAndObjects();
+    void WriteXRefAndTrailer();
+    void WriteObjectText(const std::string& text, int32_t number);
+    void WriteIndirectObject(const TqxPDFIndirectObject& object);
+    std::string StringToText(int32_t objectNumber, const TqxPDFStringObject& string);
+    std::string ArrayToText(int32_t objectNumber, const TqxPDFArrayObject& array);
+    std::string DictToText(int32_t objectNumber, const TqxPDFDictObject& dict);
+    std::string ReferenceToText(const TqxPDFIndirectReference& reference);
+    std::string StreamToText(int32_t objectNumber, const TqxPDFStreamObject& stream);
+    std::string CompressStreamData(TqxPDFDictObject& dict, std::string data);
+    void PrependFilter(TqxPDFDictObject& dict, const TqxPDFObject* filter, const char* chosen);
+    static std::unique_ptr<TqxPDFArrayObject> PrependItem(const TqxPDFObject& value, std::unique_ptr<TqxPDFObject> first);
+
+private:
+    // ---- document model (qxCstPDFDoc_Model.cpp)
+    void TakeOverInfoDictionary();
+    void ReadCatalogEntries(TqxPDFDictObject& catalog);
+    void KeepOtherCatalogEntries(TqxPDFDictObject& catalog);
+    void ReadPageTreeNode(int32_t objectNumber, const TqxPDFDictObject* inherited,
+                          std::vector<int32_t>& visitedNodes, int depth);
+    void ReadNamesDests(TqxPDFDictObject& names);
+    void AddNamedDestination(const std::string& name, TqxPDFObject* value);
+    // Object n of generation 0: the stored one, or one read from its offset
+    // that `fresh` then owns; none when neither exists.
+    TqxPDFIndirectObject* FetchObject(int32_t objectNumber, std::unique_ptr<TqxPDFIndirectObject>& fresh);
+    TqxPDFObject* FollowReferences(TqxPDFObject* object, bool keep, std::unique_ptr<TqxPDFIndirectObject>& owner);
+    // FetchObject, counted; its value must be a dictionary.
+    TqxPDFDictObject* FetchCountedDict(int32_t objectNumber, std::unique_ptr<TqxPDFIndirectObject>& fresh);
+
+    // ---- outlines (qxCstPDFDoc_Outlines.cpp)
+    std::unique_ptr<TqxPDFOutline> ReadOutlineItem(int32_t objectNumber, TqxPDFOutline* parent,
+                                                   TqxPDFOutline* prev, int32_t& first, int32_t& next);
+    std::unique_ptr<TqxPDFIndirectReference> BuildOutlineItem(TqxPDFOutline* parent, TqxPDFOutline* prev, int& count,
+                                                              std::unique_ptr<TqxPDFIndirectReference>& last,
+                                                              TqxPDFOutline* item);
+    bool TargetsUnwrittenPage(const TqxPDFObject& dest);
+    void ResolveDestEntry(TqxPDFDictObject& dict, std::string_view key);
+
+    // ---- interactive form (qxCstPDFDoc_Form.cpp)
+    void ReadFormFields(TqxPDFDictObject& form);
+    void ReadFormField(TqxAcroFormField* parent, const std::string& parentName, const std::string& appearance,
+                       const TqxPDFDictObject* fonts, const TqxPDFIndirectReference& reference,
+                       std::vector<int32_t>& path);
+
+    int32_t documentID_ = 0;
+    bool openAfterSave_ = false;
+    TqxMergeOptions mergeOptions_{TqxMergeOption::moIncludeOutlines, TqxMergeOption::moIncludeFormFields};
+    TqxMeasurementUnit measurementUnit_ = TqxMeasurementUnit::muPixels;
+    TqxPDFVersion pdfVersion_{};
+    TqxPageMode pageMode_ = TqxPageMode::pmNone;
+    TqxPageLayout pageLayout_ = TqxPageLayout::plNone;
+    std::string filename_;
+    std::string workFileName_;
+    bool isLoaded_ = false;
+    bool isEncrypted_ = false;
+    bool showSetupDialog_ = true;
+    TqxBaseDlg* setupDialog_ = nullptr;
+    bool eMailAfterSave_ = false;
+    std::unique_ptr<TqxEMailInfo> eMailInfo_;
+    std::unique_ptr<TqxPDFEncryptionSettings> encryption_;
+    std::unique_ptr<TqxPDFInfo> docInfo_;
+    TqxCompression compression_;
+};
+
+}  // namespace qx

@@ -1,0 +1,305 @@
+// Object loading: indirect objects are read at the offsets the
+// cross-reference entries give, and everything an object references is loaded
+// depth-first, each object once, counting every visit in its UseCount. The
+// walk keeps its own stack, so no chain of references or nesting in the file
+// can exhaust the call stack.
+#include <unordered_set>
+
+#include "qxCstPDFDoc.h"
+#include "qxPDFUtils.h"
+
+namespace qx {
+
+using qxCstPDFDoc::EPDFException;
+
+namespace {
+
+// /Encrypt and /ID are small: deeper nesting is a loop or a hostile file.
+constexpr int kMaxResolveDepth = 64;
+
+bool HasType(const TqxPDFDictObject& dict, std::string_view type) {
+    auto* name = As<TqxPDFNameObject>(dict.GetValue("/Type"));
+    return name && name->Value == type;
+}
+
+}  // namespace
+
+// The depth-first walk of LoadReferencedObjects with an explicit stack. A frame
+// is a container whose members are being visited, the value of an object just
+// loaded, or a stream whose data is read once its dictionary (which may hold
+// an indirect /Length) has been walked.
+class TqxCustomPDFDocument::ReferenceWalker {
+public:
+    explicit ReferenceWalker(TqxCustomPDFDocument& document) : doc_(document) {}
+
+    // What LoadReferencedObjects does with one object.
+    void Value(TqxPDFObject* obj) {
+        while (obj) {
+            switch (obj->ObjectType()) {
+                case TqxPDFObjectType::otArray:
+                case TqxPDFObjectType::otDict: Push(obj); return;
+                case TqxPDFObjectType::otStream: Push(static_cast<TqxPDFStreamObject*>(obj)->Dict.get()); return;
+                case TqxPDFObjectType::otIndirectReference:
+                    Reference(static_cast<TqxPDFIndirectReference*>(obj));
+                    return;
+                case TqxPDFObjectType::otIndirectObject:
+                    obj = static_cast<TqxPDFIndirectObject*>(obj)->Value.get();
+                    break;
+                default: return;
+            }
+        }
+    }
+
+    void Push(TqxPDFObject* container) { stack_.push_back({container, 0, nullptr, 0, false}); }
+
+    void Reference(TqxPDFIndirectReference* ref) {
+        if (ref->ObjectNumber <= 0) {
+            doc_.Warning(FormatMessage("Invalid Object number in PDF (%d)", ref->ObjectNumber));
+            return;
+        }
+        TqxPDFObjectStore& store = *doc_.ObjectStore;
+        if (TqxPDFIndirectObject* found = store.Find(ref)) {
+            found->IncUseCount();
+            return;
+        }
+        // Stored under generation 0 but not under the reference's generation:
+        // the reference names nothing that can be loaded.
+        if (store.IndexOf(doc_.DocumentID(), ref->ObjectNumber, 0) >= 0) return;
+        // An object whose header carries another number than the reference is
+        // stored under its header's number; reading it again would never end.
+        if (!doc_.numbersReadFromFile_.insert(ref->ObjectNumber).second) return;
+        // Once the model has been read the file is gone: nothing more is loaded.
+        if (!doc_.Reader) return;
+
+        doc_.Reader->SetPosition(doc_.GetObjectOffset(ref->ObjectNumber));
+        std::unique_ptr<TqxPDFIndirectObject> read = doc_.ParseIndirectObject();
+        if (!read) return;
+        TqxPDFIndirectObject* object = read.get();
+        object->IncUseCount();
+        // Stored before it is walked, so that a cycle back to it only counts.
+        store.Add(std::move(read));
+        if (auto* stream = As<TqxPDFStreamObject>(object->Value.get())) {
+            int64_t dataPosition = doc_.Reader->Position();
+            stack_.push_back({nullptr, 0, object, dataPosition, false});
+            if (!HasType(*stream->Dict, "/XRef")) Push(stream->Dict.get());
+        } else {
+            // Visited from the loop, not from here: a chain of references
+            // to references must not nest calls.
+            stack_.push_back({object->Value.get(), 0, nullptr, 0, true});
+        }
+    }
+
+    void Run() {
+        while (!stack_.empty()) {
+            Frame& frame = stack_.back();
+            if (frame.visit) {
+                TqxPDFObject* value = frame.container;
+                stack_.pop_back();
+                Value(value);
+            } else if (frame.stream) {
+                TqxPDFIndirectObject* stream = frame.stream;
+                int64_t position = frame.dataPosition;
+                stack_.pop_back();
+                doc_.AttachStreamData(*stream, position);
+            } else if (auto* array = As<TqxPDFArrayObject>(frame.container)) {
+                if (frame.next >= array->Count()) {
+                    stack_.pop_back();
+                    continue;
+                }
+                ArrayItem(array->GetItem(frame.next++));
+            } else {
+                auto* dict = static_cast<TqxPDFDictObject*>(frame.container);
+                if (frame.next >= dict->Count()) {
+                    stack_.pop_back();
+                    continue;
+                }
+                DictEntry(*dict, frame.next++);
+            }
+        }
+    }
+
+private:
+    struct Frame {
+        TqxPDFObject* container;       // an array or dictionary being walked, or the value to visit
+        int next;                      // index of its next member
+        TqxPDFIndirectObject* stream;  // a stream whose data is still to be read
+        int64_t dataPosition;          // where its keyword "stream" stands
+        bool visit;                    // container is a value to visit as a whole
+    };
+
+    void ArrayItem(TqxPDFObject* item) {
+        if (!item) return;
+        switch (item->ObjectType()) {
+            case TqxPDFObjectType::otArray:
+            case TqxPDFObjectType::otDict: Push(item); break;
+            case TqxPDFObjectType::otStream: doc_.Warning("Stream Object found inside Array!"); break;
+            case TqxPDFObjectType::otIndirectReference: Reference(static_cast<TqxPDFIndirectReference*>(item)); break;
+            default: break;
+        }
+    }
+
+    void DictEntry(TqxPDFDictObject& dict, int index) {
+        TqxPDFObject* value = dict.GetValueAt(index);
+        if (!value) return;
+        switch (value->ObjectType()) {
+            case TqxPDFObjectType::otArray:
+            case TqxPDFObjectType::otDict: Push(value); break;
+            case TqxPDFObjectType::otIndirectReference: Reference(static_cast<TqxPDFIndirectReference*>(value)); break;
+            case TqxPDFObjectType::otString:
+            case TqxPDFObjectType::otName: ReplaceDestinationName(dict, index); break;
+            default: break;
+        }
+    }
+
+    // A /Dest or /D given by name gets the explicit destination collected under that name.
+    void ReplaceDestinationName(TqxPDFDictObject& dict, int index) {
+        const std::string& key = dict.GetKey(index)->Value;
+        if (key != "/Dest" && key != "/D") return;
+        TqxPDFObject* value = dict.GetValueAt(index);
+        std::string name;
+        if (auto* str = As<TqxPDFStringObject>(value))
+            name = str->GetContent();
+        else
+            name = static_cast<TqxPDFNameObject*>(value)->GetBareName();
+        if (std::unique_ptr<TqxPDFObject> destination = doc_.FindNamedDestination(name))
+            dict.SetValueAt(index, std::move(destination));
+    }
+
+    TqxCustomPDFDocument& doc_;
+    std::vector<Frame> stack_;
+};
+
+int64_t TqxCustomPDFDocument::GetObjectOffset(int32_t objectNumber) const {
+    if (objectNumber < 0) return 0;
+    auto slot = static_cast<size_t>(objectNumber);
+    if (slot < XRefItems.size() && XRefItems[slot] && XRefItems[slot]->ObjectNumber == objectNumber &&
+        XRefItems[slot]->Offset != 0)
+        return XRefItems[slot]->Offset;
+    if (slot < XRefStmItems.size() && XRefStmItems[slot] && XRefStmItems[slot]->EntryType == 1)
+        return XRefStmItems[slot]->OffsetOrStream;
+    return 0;
+}
+
+std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ParseIndirectObject() {
+    if (!Reader || Reader->Position() == 0) return nullptr;  // 0 is the offset of objects without an entry
+    std::unique_ptr<TqxPDFObject> parsed = Reader->ParseObject();
+    if (!As<TqxPDFIndirectObject>(parsed.get()))
+        throw ETypeError(std::string("Expected Indirect Object, found ") +
+                         (parsed ? parsed->GetObjectTypeName() : "nothing"));
+    return std::unique_ptr<TqxPDFIndirectObject>(static_cast<TqxPDFIndirectObject*>(parsed.release()));
+}
+
+std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ReadIndirectObject() {
+    std::unique_ptr<TqxPDFIndirectObject> object = ParseIndirectObject();
+    if (!object) return nullptr;
+    if (auto* stream = As<TqxPDFStreamObject>(object->Value.get())) {
+        int64_t dataPosition = Reader->Position();
+        if (!HasType(*stream->Dict, "/XRef")) LoadDictReferences(stream->Dict.get());
+        AttachStreamData(*object, dataPosition);
+    }
+    return object;
+}
+
+// Reads the data of a stream object whose dictionary has been parsed. When
+// /Length fails in any way, /Length1 gets a second chance; without it the
+// stream stays without data.
+void TqxCustomPDFDocument::AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition) {
+    auto& stream = static_cast<TqxPDFStreamObject&>(*object.Value);
+    try {
+        Reader->SetPosition(dataPosition);
+        TqxPDFIntegerObject* length = ObjectStore->ResolveInteger(stream.Dict->GetValue("/Length"));
+        if (!length) throw EPDFException("Stream without a usable /Length");
+        stream.Data = Reader->ReadStreamData(length->Value, object.ObjectNumber, object.GenerationNumber);
+        return;
+    } catch (const Exception&) {
+    }
+    Reader->SetPosition(dataPosition);
+    if (TqxPDFIntegerObject* length1 = ObjectStore->ResolveInteger(stream.Dict->GetValue("/Length1")))
+        stream.Data = Reader->ReadStreamData(length1->Value, object.ObjectNumber, object.GenerationNumber);
+}
+
+void TqxCustomPDFDocument::LoadReferencedObjects(TqxPDFObject* object) {
+    ReferenceWalker walker(*this);
+    walker.Value(object);
+    walker.Run();
+}
+
+void TqxCustomPDFDocument::LoadArrayReferences(TqxPDFArrayObject* array) {
+    ReferenceWalker walker(*this);
+    if (array) walker.Push(array);
+    walker.Run();
+}
+
+void TqxCustomPDFDocument::LoadDictReferences(TqxPDFDictObject* dict) {
+    ReferenceWalker walker(*this);
+    if (dict) walker.Push(dict);
+    walker.Run();
+}
+
+void TqxCustomPDFDocument::LoadReference(TqxPDFIndirectReference* reference) {
+    ReferenceWalker walker(*this);
+    if (reference) walker.Reference(reference);
+    walker.Run();
+}
+
+std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::LoadObjectCopy(TqxPDFIndirectReference* reference) {
+    if (!reference) return nullptr;
+    std::unordered_set<int32_t> seen;
+    int32_t number = reference->ObjectNumber;
+    // A reference to a reference is followed iteratively; a loop fails.
+    for (;;) {
+        if (!seen.insert(number).second)
+            throw EPDFException(FormatMessage("Reference cycle at object %d", number));
+        std::unique_ptr<TqxPDFIndirectObject> read;
+        TqxPDFIndirectObject* object = FetchObject(number, read);
+        if (!object) return nullptr;
+        object->IncUseCount();
+        if (auto* next = As<TqxPDFIndirectReference>(object->Value.get())) {
+            number = next->ObjectNumber;
+            continue;
+        }
+        return object->Value ? object->Value->Clone() : nullptr;
+    }
+}
+
+std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::ResolveObjectCopy(TqxPDFObject* object) {
+    return ResolveCopy(object, 0);
+}
+
+// A copy of object in which every reference is replaced by a copy of what it
+// names. A reference that names nothing becomes a null object inside a container.
+std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::ResolveCopy(TqxPDFObject* object, int depth) {
+    if (!object) return nullptr;
+    if (depth > kMaxResolveDepth)
+        throw EPDFException(FormatMessage("Object references nested too deeply (%d)", depth));
+    auto orNull = [](std::unique_ptr<TqxPDFObject> value) -> std::unique_ptr<TqxPDFObject> {
+        return value ? std::move(value) : std::make_unique<TqxPDFNullObject>();
+    };
+    switch (object->ObjectType()) {
+        case TqxPDFObjectType::otArray: {
+            auto copy = std::make_unique<TqxPDFArrayObject>();
+            for (auto& item : static_cast<TqxPDFArrayObject*>(object)->Items)
+                copy->Add(orNull(ResolveCopy(item.get(), depth + 1)));
+            return copy;
+        }
+        case TqxPDFObjectType::otDict: {
+            auto copy = std::make_unique<TqxPDFDictObject>();
+            for (auto& entry : static_cast<TqxPDFDictObject*>(object)->Entries)
+                copy->AddValue(entry.Key.Value, orNull(ResolveCopy(entry.Value.get(), depth + 1)));
+            return copy;
+        }
+        case TqxPDFObjectType::otIndirectReference: {
+            std::unique_ptr<TqxPDFIndirectObject> read;
+            TqxPDFIndirectObject* target =
+                FetchObject(static_cast<TqxPDFIndirectReference*>(object)->ObjectNumber, read);
+            if (!target) return nullptr;
+            target->IncUseCount();
+            return ResolveCopy(target->Value.get(), depth + 1);
+        }
+        case TqxPDFObjectType::otIndirectObject:
+            return ResolveCopy(static_cast<TqxPDFIndirectObject*>(object)->Value.get(), depth + 1);
+        default: return object->Clone();
+    }
+}
+
+}  // namespace qx

@@ -1,0 +1,424 @@
+// Reading the document model: catalog, page tree, named destinations, names.
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <unordered_set>
+
+#include "qxCstPDFDoc.h"
+#include "qxPDFUtils.h"
+
+namespace qx {
+
+namespace {
+
+using qxCstPDFDoc::EPDFFileCorruptedError;
+
+// Deeper page trees are refused: real ones have a handful of levels, and
+// the walk recurses once per level.
+constexpr int kMaxPageTreeDepth = 256;
+// A reference may name an object whose value is again a reference; longer
+// chains than this are taken as a loop.
+constexpr int kMaxReferenceHops = 32;
+
+constexpr std::array<std::string_view, 5> kPageModeNames = {"/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen",
+                                                            "/UseAttachments"};
+constexpr std::array<std::string_view, 5> kPageLayoutNames = {"/None", "/SinglePage", "/OneColumn", "/TwoColumnLeft",
+                                                              "/TwoColumnRight"};
+// Page attributes a page takes from its ancestors when it has none of its own.
+constexpr std::array<std::string_view, 4> kInheritedKeys = {"/Rotate", "/MediaBox", "/Resources", "/CropBox"};
+// Catalog entries the writer writes from its own fields, and the two that a
+// rewritten file invalidates; every other entry is kept as it is.
+constexpr std::array<std::string_view, 13> kCatalogKeysNotKept = {
+    "/Type", "/Pages", "/PageMode", "/PageLayout", "/ViewerPreferences", "/Metadata", "/AcroForm",
+    "/OpenAction", "/AA", "/Names", "/Outlines", "/Perms", "/Version"};
+
+template <std::size_t N>
+int IndexOfName(const std::array<std::string_view, N>& names, std::string_view name) {
+    auto it = std::find(names.begin(), names.end(), name);
+    return it == names.end() ? 0 : static_cast<int>(it - names.begin());
+}
+
+[[noreturn]] void UnexpectedObject() { throw qxCstPDFDoc::EUnexpectedObjectError(); }
+
+// What the Load operations found, as T; none stays none, another kind raises.
+template <class T>
+T* OfKind(TqxPDFObject* found) {
+    if (found && found->ObjectType() != T::Kind) UnexpectedObject();
+    return static_cast<T*>(found);
+}
+
+}  // namespace
+
+TqxPageMode TqxCustomPDFDocument::PageModeOfName(std::string_view name) {
+    return static_cast<TqxPageMode>(IndexOfName(kPageModeNames, name));
+}
+
+TqxPageLayout TqxCustomPDFDocument::PageLayoutOfName(std::string_view name) {
+    return static_cast<TqxPageLayout>(IndexOfName(kPageLayoutNames, name));
+}
+
+std::string_view TqxCustomPDFDocument::NameOfPageMode(TqxPageMode mode) {
+    return kPageModeNames.at(static_cast<std::size_t>(mode));
+}
+
+std::string_view TqxCustomPDFDocument::NameOfPageLayout(TqxPageLayout layout) {
+    return kPageLayoutNames.at(static_cast<std::size_t>(layout));
+}
+
+// ---------------------------------------------------------------------------
+// Fetching and following references
+
+TqxPDFIndirectObject* TqxCustomPDFDocument::FetchObject(int32_t objectNumber,
+                                                         std::unique_ptr<TqxPDFIndirectObject>& fresh) {
+    int index = ObjectStore->IndexOf(DocumentID(), objectNumber, 0);
+    if (index >= 0) return ObjectStore->GetObject(index);
+    if (!Reader || objectNumber <= 0) return nullptr;
+    Reader->SetPosition(GetObjectOffset(objectNumber));
+    fresh = ReadIndirectObject();
+    return fresh.get();
+}
+
+TqxPDFObject* TqxCustomPDFDocument::FollowReferences(TqxPDFObject* object, bool keep,
+                                                      std::unique_ptr<TqxPDFIndirectObject>& owner) {
+    for (int hops = 0; object && object->IsIndirectReference(); ++hops) {
+        if (hops == kMaxReferenceHops)
+            throw EPDFFileCorruptedError(FormatMessage("Reference chain longer than %d objects", kMaxReferenceHops));
+        std::unique_ptr<TqxPDFIndirectObject> fresh;
+        TqxPDFIndirectObject* target = FetchObject(static_cast<TqxPDFIndirectReference*>(object)->ObjectNumber, fresh);
+        if (!target) return nullptr;
+        target->IncUseCount();
+        object = target->Value.get();
+        if (fresh && keep)
+            ObjectStore->Add(std::move(fresh));
+        else if (fresh)
+            owner = std::move(fresh);  // the object followed so far is no longer needed
+    }
+    return object;
+}
+
+TqxLoaded<TqxPDFArrayObject> TqxCustomPDFDocument::LoadArray(TqxPDFObject* object, bool keep) {
+    TqxLoaded<TqxPDFArrayObject> result;
+    result.Object = OfKind<TqxPDFArrayObject>(FollowReferences(object, keep, result.Owner));
+    return result;
+}
+
+TqxLoaded<TqxPDFDictObject> TqxCustomPDFDocument::LoadDict(TqxPDFObject* object, bool keep) {
+    TqxLoaded<TqxPDFDictObject> result;
+    result.Object = OfKind<TqxPDFDictObject>(FollowReferences(object, keep, result.Owner));
+    return result;
+}
+
+std::unique_ptr<TqxPDFStringObject> TqxCustomPDFDocument::LoadString(TqxPDFObject* object) {
+    std::unique_ptr<TqxPDFIndirectObject> owner;
+    auto* found = OfKind<TqxPDFStringObject>(FollowReferences(object, false, owner));
+    return found ? CloneOf(*found) : nullptr;
+}
+
+std::unique_ptr<TqxPDFNameObject> TqxCustomPDFDocument::LoadName(TqxPDFObject* object) {
+    std::unique_ptr<TqxPDFIndirectObject> owner;
+    auto* found = OfKind<TqxPDFNameObject>(FollowReferences(object, false, owner));
+    return found ? CloneOf(*found) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The whole read
+
+void TqxCustomPDFDocument::ReadDocumentModel() {
+    // Every object the writer needs is in the store once the model is read,
+    // so the reader goes whatever happens.
+    struct ReleaseReader {
+        TqxCustomPDFDocument& document;
+        ~ReleaseReader() { document.Reader.reset(); }
+    } releaseReader{*this};
+
+    TakeOverInfoDictionary();
+
+    std::unique_ptr<TqxPDFIndirectObject> freshCatalog;
+    TqxPDFIndirectObject* catalogObject = FetchObject(Trailer->RootObjectNumber, freshCatalog);
+    auto* catalog = catalogObject ? As<TqxPDFDictObject>(catalogObject->Value.get()) : nullptr;
+    if (!catalog)
+        throw EPDFFileCorruptedError(
+            FormatMessage("The catalog (object %d) is missing or not a dictionary", Trailer->RootObjectNumber));
+    ReadCatalogEntries(*catalog);
+}
+
+void TqxCustomPDFDocument::TakeOverInfoDictionary() {
+    // An information dictionary that the object-stream reading took over
+    // already, or that is no dictionary at all, is left alone: the writer
+    // writes a fresh one then.
+    if (!Trailer->Info || DocInfo().InfoDict().Count() > 0) return;
+    std::unique_ptr<TqxPDFIndirectObject> fresh;
+    TqxPDFIndirectObject* info = FetchObject(Trailer->Info->ObjectNumber, fresh);
+    const auto* dict = info ? As<TqxPDFDictObject>(info->Value.get()) : nullptr;
+    if (!dict) return;
+    DocInfo().SetInfoDict(CloneOf(*dict));
+    // Values given by reference are written with the dictionary as object 2.
+    LoadReferencedObjects(&DocInfo().InfoDict());
+}
+
+void TqxCustomPDFDocument::ReadCatalogEntries(TqxPDFDictObject& catalog) {
+    auto mode = LoadName(catalog.GetValue("/PageMode"));
+    pageMode_ = mode ? PageModeOfName(mode->Value) : TqxPageMode::pmNone;
+    auto layout = LoadName(catalog.GetValue("/PageLayout"));
+    pageLayout_ = layout ? PageLayoutOfName(layout->Value) : TqxPageLayout::plNone;
+
+    if (TqxLoaded<TqxPDFDictObject> prefs = LoadDict(catalog.GetValue("/ViewerPreferences"), false); prefs.Object)
+        Catalog->ViewerPreferences->PrefsDict = CloneOf(*prefs.Object);
+
+    if (TqxPDFObject* metadata = catalog.GetValue("/Metadata")) {
+        if (!metadata->IsIndirectReference()) throw EPDFFileCorruptedError("The catalog's /Metadata is not a reference");
+        LoadReferencedObjects(metadata);
+        Catalog->Metadata = metadata->Clone();
+    }
+
+    Progress(10);
+    Status("Traversing Pages...");
+    auto* pages = As<TqxPDFIndirectReference>(catalog.GetValue("/Pages"));
+    if (!pages) throw EPDFFileCorruptedError("The catalog's /Pages is missing or not a reference");
+    ReadPageTree(pages->ObjectNumber, nullptr);
+    Progress(75);
+
+    if (TqxPDFObject* dests = catalog.GetValue("/Dests")) {
+        Status("Processing Destinations");
+        if (auto* reference = As<TqxPDFIndirectReference>(dests))
+            ReadDests(reference->ObjectNumber);
+        else if (auto* dict = As<TqxPDFDictObject>(dests))
+            ReadDests(*dict);
+        else
+            UnexpectedObject();
+    }
+    Progress(30);
+
+    Status("Processing Annotations...");
+    for (TqxPDFIndirectObject* page : PageList)
+        LoadReferencedObjects(As<TqxPDFDictObject>(page->Value.get())->GetValue("/Annots"));
+    Progress(90);
+
+    if (TqxPDFObject* form = catalog.GetValue("/AcroForm")) {
+        Catalog->AcroForm = form->Clone();
+        if (auto* reference = As<TqxPDFIndirectReference>(form))
+            ReadAcroForm(reference->ObjectNumber);
+        else if (auto* dict = As<TqxPDFDictObject>(Catalog->AcroForm.get()))
+            ReadAcroForm(*dict);
+        else
+            UnexpectedObject();
+        Status("AcroForms Processed");
+    }
+
+    if (TqxPDFObject* action = catalog.GetValue("/OpenAction")) {
+        LoadReferencedObjects(action);
+        Catalog->OpenAction = action->Clone();
+    }
+    if (TqxPDFObject* actions = catalog.GetValue("/AA")) {
+        LoadReferencedObjects(actions);
+        Catalog->AdditionalActions = actions->Clone();
+    }
+
+    if (TqxPDFObject* names = catalog.GetValue("/Names")) {
+        Status("Processing Name Tree...");
+        Catalog->Names = names->Clone();
+        if (auto* reference = As<TqxPDFIndirectReference>(names))
+            ReadNames(reference->ObjectNumber);
+        else if (auto* dict = As<TqxPDFDictObject>(Catalog->Names.get()))
+            ReadNames(*dict);
+        else
+            UnexpectedObject();
+    }
+
+    Progress(60);
+    Status("Reading Outlines...");
+    if (catalog.GetValue("/Outlines")) ReadOutlines(catalog);
+    KeepOtherCatalogEntries(catalog);
+    Progress(100);
+}
+
+void TqxCustomPDFDocument::KeepOtherCatalogEntries(TqxPDFDictObject& catalog) {
+    TqxPDFDictObject& kept = *Catalog->OtherEntries;
+    for (int i = 0; i < catalog.Count(); ++i) {
+        const std::string& key = catalog.GetKey(i)->Value;
+        if (std::find(kCatalogKeysNotKept.begin(), kCatalogKeysNotKept.end(), key) != kCatalogKeysNotKept.end()) continue;
+        if (kept.IndexOf(key) >= 0) continue;  // a repeated key: the first one counts, as for every lookup
+        LoadReferencedObjects(catalog.GetValueAt(i));
+        kept.AddValue(key, catalog.GetValueAt(i)->Clone());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Page tree
+
+void TqxCustomPDFDocument::ReadPageTree(int32_t objectNumber, const TqxPDFDictObject* inherited) {
+    std::vector<int32_t> visitedNodes;
+    ReadPageTreeNode(objectNumber, inherited, visitedNodes, 0);
+}
+
+void TqxCustomPDFDocument::ReadPageTreeNode(int32_t objectNumber, const TqxPDFDictObject* inherited,
+                                            std::vector<int32_t>& visitedNodes, int depth) {
+    std::unique_ptr<TqxPDFIndirectObject> fresh;
+    TqxPDFIndirectObject* object = FetchObject(objectNumber, fresh);
+    auto* dict = object ? As<TqxPDFDictObject>(object->Value.get()) : nullptr;
+    const auto* type = dict ? As<TqxPDFNameObject>(dict->GetValue("/Type")) : nullptr;
+    if (!type) throw qxPDFUtils::EUnexpectedError("Unexpected Error");
+
+    if (type->Value == "/Pages") {
+        // A node reached twice would repeat its pages (and loop for a cycle).
+        if (std::find(visitedNodes.begin(), visitedNodes.end(), objectNumber) != visitedNodes.end())
+            throw EPDFFileCorruptedError(FormatMessage("Page tree node %d is reached twice", objectNumber));
+        if (depth == kMaxPageTreeDepth)
+            throw EPDFFileCorruptedError(FormatMessage("Page tree deeper than %d levels", kMaxPageTreeDepth));
+        visitedNodes.push_back(objectNumber);
+
+        TqxLoaded<TqxPDFArrayObject> kids = LoadArray(dict->GetValue("/Kids"), false);
+        std::unique_ptr<TqxPDFDictObject> inheritedHere = inherited ? CloneOf(*inherited) : nullptr;
+        for (std::string_view key : kInheritedKeys) {
+            if (TqxPDFObject* value = dict->GetValue(key)) {
+                if (!inheritedHere) inheritedHere = std::make_unique<TqxPDFDictObject>();
+                inheritedHere->SetValue(key, value->Clone());
+            }
+        }
+        for (int i = 0; kids.Object && i < kids.Object->Count(); ++i) {
+            auto* kid = As<TqxPDFIndirectReference>(kids.Object->GetItem(i));
+            if (!kid)
+                throw EPDFFileCorruptedError(FormatMessage("Page tree node %d has a kid that is not a reference", objectNumber));
+            ReadPageTreeNode(kid->ObjectNumber, inheritedHere.get(), visitedNodes, depth + 1);
+        }
+        return;  // page-tree nodes are not kept: the writer builds its own
+    }
+    if (type->Value != "/Page") throw qxPDFUtils::EUnexpectedError("Unexpected Error");
+
+    object->IncUseCount();
+    if (fresh) ObjectStore->Add(std::move(fresh));
+    while (dict->IndexOf("/Parent") >= 0) dict->Remove("/Parent");
+    while (dict->IndexOf("/B") >= 0) dict->Remove("/B");
+    if (inherited) {
+        for (int i = 0; i < inherited->Count(); ++i) {
+            const std::string& key = inherited->GetKey(i)->Value;
+            if (dict->IndexOf(key) < 0) dict->AddValue(key, inherited->GetValueAt(i)->Clone());
+        }
+    }
+    for (int i = 0; i < dict->Count(); ++i) {
+        const std::string& key = dict->GetKey(i)->Value;
+        if (key != "/Annots" && key != "/B") LoadReferencedObjects(dict->GetValueAt(i));
+    }
+    PageList.push_back(object);
+}
+
+// ---------------------------------------------------------------------------
+// Named destinations
+
+TqxPDFDictObject* TqxCustomPDFDocument::FetchCountedDict(int32_t objectNumber,
+                                                          std::unique_ptr<TqxPDFIndirectObject>& fresh) {
+    TqxPDFIndirectObject* object = FetchObject(objectNumber, fresh);
+    if (!object) return nullptr;
+    object->IncUseCount();
+    return OfKind<TqxPDFDictObject>(object->Value.get());
+}
+
+void TqxCustomPDFDocument::ReadDests(int32_t objectNumber) {
+    std::unique_ptr<TqxPDFIndirectObject> fresh;
+    if (TqxPDFDictObject* dests = FetchCountedDict(objectNumber, fresh)) ReadDests(*dests);
+}
+
+void TqxCustomPDFDocument::ReadDests(TqxPDFDictObject& dests) {
+    for (int i = 0; i < dests.Count(); ++i) {
+        std::unique_ptr<TqxPDFIndirectObject> owner;
+        TqxPDFObject* value = FollowReferences(dests.GetValueAt(i), false, owner);
+        TqxPDFObject* array = value;
+        if (auto* dict = As<TqxPDFDictObject>(value)) array = dict->GetValue("/D");
+        if (!As<TqxPDFArrayObject>(array)) throw qxPDFUtils::EUnexpectedError("Unexpected PDF object encountered");
+        auto copy = CloneOf(*As<TqxPDFArrayObject>(array));
+        // The writer finds the page through this document's id.
+        if (auto* page = As<TqxPDFIndirectReference>(copy->GetItem(0))) page->DocumentID = DocumentID();
+        NamedDestinations.emplace_back(dests.GetKey(i)->GetBareName(), std::move(copy));
+    }
+}
+
+void TqxCustomPDFDocument::ReadNames(int32_t objectNumber) {
+    std::unique_ptr<TqxPDFIndirectObject> fresh;
+    TqxPDFDictObject* dict = FetchCountedDict(objectNumber, fresh);
+    if (!dict) return;
+    ReadNamesDests(*dict);
+    if (fresh) ObjectStore->Add(std::move(fresh));
+    LoadReferencedObjects(dict);
+}
+
+void TqxCustomPDFDocument::ReadNames(TqxPDFDictObject& names) {
+    ReadNamesDests(names);
+    LoadReferencedObjects(&names);
+}
+
+void TqxCustomPDFDocument::ReadNamesDests(TqxPDFDictObject& names) {
+    TqxPDFObject* dests = names.GetValue("/Dests");
+    if (!dests) return;
+    if (auto* reference = As<TqxPDFIndirectReference>(dests)) {
+        std::unique_ptr<TqxPDFIndirectObject> fresh;
+        TqxPDFIndirectObject* node = FetchObject(reference->ObjectNumber, fresh);
+        if (!node) return;
+        node->IncUseCount();
+        if (auto* dict = As<TqxPDFDictObject>(node->Value.get())) ReadNameTree(*dict);
+    } else if (auto* dict = As<TqxPDFDictObject>(dests)) {
+        ReadNameTree(*dict);
+    } else {
+        UnexpectedObject();
+    }
+}
+
+void TqxCustomPDFDocument::ReadNameTree(TqxPDFDictObject& root) {
+    // Depth-first in kid order with an explicit stack; a node met a second
+    // time (a cycle) is not walked again.
+    struct Pending {
+        TqxPDFDictObject* node;
+        std::unique_ptr<TqxPDFIndirectObject> owner;
+    };
+    std::vector<Pending> stack;
+    stack.push_back({&root, nullptr});
+    std::unordered_set<int32_t> visited;
+    while (!stack.empty()) {
+        Pending current = std::move(stack.back());
+        stack.pop_back();
+        if (TqxPDFArrayObject* kids = As<TqxPDFArrayObject>(current.node->GetValue("/Kids"))) {
+            for (int i = kids->Count() - 1; i >= 0; --i) {
+                auto* kid = As<TqxPDFIndirectReference>(kids->GetItem(i));
+                if (!kid || !visited.insert(kid->ObjectNumber).second) continue;
+                Pending next{nullptr, nullptr};
+                TqxPDFIndirectObject* object = FetchObject(kid->ObjectNumber, next.owner);
+                if (!object) continue;
+                object->IncUseCount();
+                next.node = As<TqxPDFDictObject>(object->Value.get());
+                if (next.node) stack.push_back(std::move(next));
+            }
+            continue;
+        }
+        TqxLoaded<TqxPDFArrayObject> pairs = LoadArray(current.node->GetValue("/Names"), false);
+        for (int i = 0; pairs.Object && i + 1 < pairs.Object->Count(); i += 2) {
+            const auto* key = As<TqxPDFStringObject>(pairs.Object->GetItem(i));
+            if (key) AddNamedDestination(key->GetContent(), pairs.Object->GetItem(i + 1));
+        }
+    }
+}
+
+void TqxCustomPDFDocument::AddNamedDestination(const std::string& name, TqxPDFObject* value) {
+    if (As<TqxPDFDictObject>(value)) return;  // a dictionary given directly adds nothing
+    std::unique_ptr<TqxPDFIndirectObject> owner;
+    const bool byReference = value && value->IsIndirectReference();
+    TqxPDFObject* resolved = FollowReferences(value, false, owner);
+    std::unique_ptr<TqxPDFObject> destination;
+    if (!resolved || resolved->IsNull()) {
+        destination = std::make_unique<TqxPDFNullObject>();
+    } else if (auto* array = As<TqxPDFArrayObject>(resolved)) {
+        destination = array->Clone();
+    } else if (auto* dict = As<TqxPDFDictObject>(resolved); dict && byReference) {
+        TqxPDFObject* d = dict->GetValue("/D");
+        destination = d ? d->Clone() : std::make_unique<TqxPDFNullObject>();
+    } else {
+        throw qxPDFUtils::EUnexpectedError("Unexpected PDF object encountered");
+    }
+    NamedDestinations.emplace_back(name, std::move(destination));
+}
+
+std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::FindNamedDestination(const std::string& name) const {
+    for (const auto& [entryName, destination] : NamedDestinations)
+        if (entryName == name) return destination->Clone();
+    return nullptr;
+}
+
+}  // namespace qx

@@ -1,0 +1,69 @@
+// The save driver: the settings dialog, the target name, the form's
+// /NeedAppearances flag and an all-or-nothing write of the file.
+#include <algorithm>
+
+#include "AtomicFile.h"
+#include "ShellOpen.h"
+#include "qxCstPDFDoc.h"
+
+namespace qx {
+
+std::string TqxCustomPDFDocument::SaveFileName(const std::string& fileName) {
+    const auto slash = fileName.rfind('/');
+    const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return extension == ".pdf" ? fileName : fileName + ".pdf";
+}
+
+void TqxCustomPDFDocument::SaveToFile(const std::string& fileName, TqxNeedAppearances mode) {
+    SaveToFile(fileName, mode, nullptr);
+}
+
+void TqxCustomPDFDocument::SaveToFile(const std::string& fileName, TqxNeedAppearances mode,
+                                      const TqxVerifyOutput& verify) {
+    if (ShowSetupDialog() && ExecuteSetupDialog() == TqxBaseDlg::mrCancel) return;
+    const std::string name = SaveFileName(fileName);
+    SetNeedAppearances(mode);
+    Status(FormatMessage("Saving File %s", name));
+
+    // The target (possibly the input itself) changes only by the final rename.
+    TAtomicFileWriter file(name);
+    SaveToStream(file.Stream());
+    file.Finish();
+    if (verify) verify(file.TemporaryName());
+    file.Commit();
+
+    if (OpenAfterSave()) ShellOpen(name);
+    Status("Save Complete");
+}
+
+void TqxCustomPDFDocument::SaveToStream(TStream& output) {
+    struct TRelease {
+        std::unique_ptr<TqxWriteOnlyFilter>& filter;
+        ~TRelease() { filter.reset(); }
+    } release{OutputFilter};
+    OutputFilter = std::make_unique<TqxWriteOnlyFilter>(&output);
+    WriteDocument();
+}
+
+void TqxCustomPDFDocument::SetNeedAppearances(TqxNeedAppearances mode) {
+    if (mode != TqxNeedAppearances::naTrue && mode != TqxNeedAppearances::naFalse) return;
+    auto* form = As<TqxPDFDictObject>(ObjectStore->Resolve(Catalog->AcroForm.get()));
+    if (form) form->SetBoolean("/NeedAppearances", mode == TqxNeedAppearances::naTrue);
+}
+
+int TqxCustomPDFDocument::ExecuteSetupDialog() {
+    // The engine has no dialog of its own: without a supplied one, the settings stand.
+    return setupDialog_ ? setupDialog_->Execute(*this) : TqxBaseDlg::mrOk;
+}
+
+void TqxCustomPDFDocument::SetCompression(int filter, int level) {
+    compression_.Enabled = true;
+    compression_.Filter = filter;
+    compression_.Level = level;
+}
+
+}  // namespace qx

@@ -1,0 +1,466 @@
+// Cross-reference and trailer reading: the parse step of a load. Reads the
+// header, every classic table and cross-reference stream along the /Prev
+// chain, the trailer values (newest first), the file identifier and the
+// objects kept in object streams, and resolves /Encrypt.
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "qxCstPDFDoc.h"
+#include "qxPDFUtils.h"
+
+namespace qx {
+
+using qxCstPDFDoc::ECrossReferenceError;
+using qxCstPDFDoc::EImproperPNGAlgorithm;
+using qxCstPDFDoc::EPDFException;
+using qxCstPDFDoc::EPDFFileCorruptedError;
+
+namespace {
+
+// Highest object number a PDF file may use; larger numbers in cross-reference
+// data would only make the entry lists grow without bound.
+constexpr int64_t kMaxObjectNumber = 8388607;
+// A chain of more sections than this is not a real file's update history.
+constexpr int kMaxXRefSections = 4096;
+
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// Decimal text to a number; anything else raises the conversion error.
+int64_t TextToInt64(std::string_view text) {
+    size_t start = text.find_first_not_of(' ');
+    std::string_view digits = start == std::string_view::npos ? std::string_view() : text.substr(start);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    int64_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        throw EConvertError(FormatMessage("'%s' is not a valid integer value", std::string(text)));
+    return value;
+}
+
+// The value of a 32- or 64-bit integer object; any other kind is a type error.
+int64_t IntegerValue(const TqxPDFObject* obj, const char* key) {
+    if (auto* i = As<TqxPDFIntegerObject>(obj)) return i->Value;
+    if (auto* i = As<TqxPDFInt64Object>(obj)) return i->Value;
+    throw ETypeError(std::string(key) + ": expected Integer Object, found " +
+                     (obj ? obj->GetObjectTypeName() : "nothing"));
+}
+
+void CheckObjectNumber(int64_t number) {
+    if (number < 0 || number > kMaxObjectNumber)
+        throw ECrossReferenceError(FormatMessage("Invalid object number in cross-reference data (%d)", number));
+}
+
+// Puts item into slot n of a list indexed by object number, padding with empty slots.
+template <class T>
+void PlaceInSlot(std::vector<std::unique_ptr<T>>& list, int64_t n, std::unique_ptr<T> item) {
+    if (n >= static_cast<int64_t>(list.size())) list.resize(static_cast<size_t>(n) + 1);
+    list[static_cast<size_t>(n)] = std::move(item);
+}
+
+}  // namespace
+
+void TqxCustomPDFDocument::ParseFile(TStream& fileStream) {
+    try {
+        Reader = std::make_unique<TqxPDFStreamReader>(DocumentID(), &fileStream);
+        SetPDFVersion(Reader->ReadHeader());
+        xrefOffsetsRead_.clear();
+        int64_t offset = Reader->FindStartXRef();
+        if (IsXRefKeywordAt(offset))
+            ReadXRefTables();
+        else if (IsDigitAt(offset))
+            ReadXRefStreams();
+        else
+            throw EPDFFileCorruptedError("File is corrupted");
+
+        if (Trailer->Encrypt && !Trailer->Encrypt->IsNull()) {
+            Trailer->Encrypt = ResolveObjectCopy(Trailer->Encrypt.get());
+            isEncrypted_ = true;
+            CheckSecurityHandler();
+        } else {
+            isEncrypted_ = false;
+        }
+    } catch (...) {
+        Reader.reset();
+        throw;
+    }
+    isLoaded_ = true;
+}
+
+bool TqxCustomPDFDocument::IsXRefKeywordAt(int64_t offset) {
+    Reader->SetPosition(offset);
+    if (Reader->PeekString(4) == "xref") return true;
+    // One white-space byte before the keyword is tolerated.
+    std::string five = Reader->PeekString(5);
+    auto blank = [](char c) { return static_cast<uint8_t>(c) <= 32; };
+    size_t first = 0, last = five.size();
+    while (first < last && blank(five[first])) ++first;
+    while (last > first && blank(five[last - 1])) --last;
+    return five.substr(first, last - first) == "xref";
+}
+
+bool TqxCustomPDFDocument::IsDigitAt(int64_t offset) {
+    Reader->SetPosition(offset);
+    std::string one = Reader->PeekString(1);
+    return !one.empty() && IsDigit(static_cast<uint8_t>(one[0]));
+}
+
+void TqxCustomPDFDocument::ReadXRefTables() {
+    ReadXRefSection(Reader->FindStartXRef());
+    FinishXRefReading();
+    ObjectStore->SetLastObjectNumber(static_cast<int32_t>(XRefItems.size()));
+}
+
+void TqxCustomPDFDocument::ReadXRefStreams() {
+    Status("Reading Cross-Reference Stream Table");
+    ReadXRefStream(Reader->FindStartXRef());
+    FinishXRefReading();
+    ObjectStore->SetLastObjectNumber(static_cast<int32_t>(XRefStmItems.size()));
+}
+
+// Object streams of an encrypted file are encrypted like every stream: they
+// can only be read once a password has been accepted.
+void TqxCustomPDFDocument::FinishXRefReading() {
+    bool willBeEncrypted = Trailer->Encrypt && !Trailer->Encrypt->IsNull();
+    if (!XRefStmItems.empty()) {
+        if (willBeEncrypted)
+            objectStreamsPending_ = true;
+        else
+            ReadObjectStreams();
+    }
+    ReadFileIdentifier();
+}
+
+void TqxCustomPDFDocument::EnterXRefSection(int64_t offset) {
+    if (!xrefOffsetsRead_.insert(offset).second)
+        throw ECrossReferenceError(FormatMessage("Cross-reference sections form a cycle at offset %d", offset));
+    if (static_cast<int>(xrefOffsetsRead_.size()) > kMaxXRefSections)
+        throw ECrossReferenceError(FormatMessage("Too many cross-reference sections (%d)", kMaxXRefSections));
+}
+
+void TqxCustomPDFDocument::ReadXRefAt(int64_t offset) {
+    if (IsXRefKeywordAt(offset))
+        ReadXRefSection(offset);
+    else if (IsDigitAt(offset))
+        ReadXRefStream(offset);
+}
+
+void TqxCustomPDFDocument::ReadXRefSection(int64_t offset) {
+    EnterXRefSection(offset);
+    Status("Reading Cross-Reference Table");
+    Reader->SetPosition(offset);
+    {
+        std::unique_ptr<TqxPDFDictObject> trailer = Reader->ReadTrailer();
+        TakeTrailerValues(*trailer);
+        if (TqxPDFObject* prev = trailer->GetValue("/Prev")) {
+            ReadXRefAt(IntegerValue(prev, "/Prev"));
+            if (TqxPDFObject* xrefStm = trailer->GetValue("/XRefStm"))
+                ReadXRefStream(IntegerValue(xrefStm, "/XRefStm"));
+        }
+    }
+
+    Reader->SetPosition(offset);
+    SkipToDigit();
+    for (;;) {
+        int64_t first = TextToInt64(Reader->ReadToken());
+        int64_t count = TextToInt64(Reader->ReadToken());
+        if (count == 0) return;
+        if (count < 0 || first < 0) throw ECrossReferenceError("Invalid cross-reference subsection");
+        CheckObjectNumber(first + count - 1);
+        SkipToDigit();
+        for (int64_t i = 0; i < count; ++i) {
+            std::string entry = ReadXRefEntry();
+            int64_t entryOffset = TextToInt64(entry.substr(0, 10));
+            int64_t generation = TextToInt64(entry.substr(10, 6));
+            char type = entry[17];
+            int64_t n = first + i;
+            if (type == 'f') {
+                // A free entry never takes a slot; it only pads the list.
+                if (n > static_cast<int64_t>(XRefItems.size())) XRefItems.resize(static_cast<size_t>(n));
+                continue;
+            }
+            PlaceInSlot(XRefItems, n,
+                        std::make_unique<TqxXRefItem>(entryOffset, static_cast<int32_t>(generation), type,
+                                                      static_cast<int32_t>(n)));
+        }
+        Reader->SkipWhiteSpace();
+        if (Reader->PeekString(7) == "trailer") return;
+    }
+}
+
+// One entry of a classic table: 18 bytes of offset, generation and type, then
+// its line end. The line end should be two bytes, but some writers end entries
+// with a single LF: a second byte is taken only when it is white space.
+std::string TqxCustomPDFDocument::ReadXRefEntry() {
+    std::string entry = Reader->ReadString(19);
+    if (entry.size() < 18) throw EPDFFileCorruptedError("File is corrupted");
+    std::string next = Reader->PeekString(1);
+    if (!next.empty() && (next[0] == ' ' || next[0] == '\r' || next[0] == '\n')) Reader->Skip(1);
+    return entry;
+}
+
+void TqxCustomPDFDocument::SkipToDigit() {
+    for (;;) {
+        std::string next = Reader->PeekString(1);
+        if (next.empty() || IsDigit(static_cast<uint8_t>(next[0]))) return;
+        Reader->Skip(1);
+    }
+}
+
+void TqxCustomPDFDocument::ReadXRefStream(int64_t offset) {
+    EnterXRefSection(offset);
+    Reader->SetPosition(offset);
+    std::unique_ptr<TqxPDFIndirectObject> object = ReadIndirectObject();
+    auto* stream = object ? As<TqxPDFStreamObject>(object->Value.get()) : nullptr;
+    if (!stream)
+        throw ETypeError(std::string("Cross-reference stream: expected Stream Object, found ") +
+                         (object && object->Value ? object->Value->GetObjectTypeName() : "nothing"));
+    if (!stream->Data) throw ECrossReferenceError("Cross-reference stream without data");
+    TqxPDFDictObject& dict = *stream->Dict;
+
+    std::unique_ptr<TMemoryStream> data = DecodeXRefStreamData(*stream);
+    TakeTrailerValues(dict);
+    if (TqxPDFObject* prev = dict.GetValue("/Prev")) ReadXRefAt(IntegerValue(prev, "/Prev"));
+
+    auto* w = As<TqxPDFArrayObject>(dict.GetValue("/W"));
+    if (!w) throw ETypeError("/W: expected Array Object");
+    int widths[3];
+    for (int i = 0; i < 3; ++i) {
+        int64_t width = w->GetItem(i) ? IntegerValue(w->GetItem(i), "/W") : -1;
+        if (width < 0 || width > 8) throw ECrossReferenceError("Invalid /W in cross-reference stream");
+        widths[i] = static_cast<int>(width);
+    }
+
+    const std::string& bytes = data->Bytes();
+    size_t pos = 0;
+    const size_t entrySize = static_cast<size_t>(widths[0] + widths[1] + widths[2]);
+    // False once the data has no complete entry left.
+    auto readEntry = [&](int64_t n) {
+        if (pos + entrySize > bytes.size()) return false;
+        int64_t fields[3];
+        for (int f = 0; f < 3; ++f) {
+            uint64_t value = 0;
+            for (int b = 0; b < widths[f]; ++b) value = (value << 8) | static_cast<uint8_t>(bytes[pos++]);
+            fields[f] = static_cast<int64_t>(value);
+        }
+        PlaceInSlot(XRefStmItems, n,
+                    std::make_unique<TqxXRefStmItem>(static_cast<int32_t>(fields[0]), fields[1],
+                                                     static_cast<int32_t>(fields[2])));
+        return true;
+    };
+    auto readRun = [&](int64_t first, int64_t count) {
+        if (first < 0 || count < 0) throw ECrossReferenceError("Invalid /Index in cross-reference stream");
+        CheckObjectNumber(first + count - 1);
+        for (int64_t i = 0; i < count; ++i)
+            if (!readEntry(first + i)) return false;
+        return true;
+    };
+
+    if (auto* index = As<TqxPDFArrayObject>(dict.GetValue("/Index"))) {
+        for (int i = 0; i + 1 < index->Count(); i += 2) {
+            int64_t first = IntegerValue(index->GetItem(i), "/Index");
+            int64_t count = IntegerValue(index->GetItem(i + 1), "/Index");
+            if (count == 0 || !readRun(first, count)) break;
+        }
+    } else {
+        int64_t size = IntegerValue(dict.GetValue("/Size"), "/Size");
+        if (size > 0) readRun(0, size);
+    }
+}
+
+// The entry bytes of a cross-reference stream: its filters undone, then the
+// PNG predictor when the parameters ask for one.
+std::unique_ptr<TMemoryStream> TqxCustomPDFDocument::DecodeXRefStreamData(TqxPDFStreamObject& stream) {
+    TqxPDFDictObject& dict = *stream.Dict;
+    TqxPDFObject* filter = ObjectStore->Resolve(dict.GetValue("/Filter"));
+    if (!filter) return std::make_unique<TMemoryStream>(stream.Data->Bytes());
+    std::vector<TqxDecodeFilter> filters = GetDecodeFilters(*filter);
+    if (std::find(filters.begin(), filters.end(), TqxDecodeFilter::ftDCTDecode) != filters.end())
+        return std::make_unique<TMemoryStream>(stream.Data->Bytes());
+    std::unique_ptr<TMemoryStream> data = DecodeStreamData(*stream.Data, filter);
+    auto* parms = As<TqxPDFDictObject>(ObjectStore->Resolve(dict.GetValue("/DecodeParms")));
+    if (!parms) return data;
+    TqxPDFObject* predictorValue = parms->GetValue("/Predictor");
+    int64_t predictor = predictorValue ? IntegerValue(predictorValue, "/Predictor") : 1;
+    if (predictor < 10) {
+        if (predictor == 1) return data;
+        throw EPDFException(FormatMessage("Unsupported predictor (%d)", predictor));
+    }
+    TqxPDFObject* columnsValue = parms->GetValue("/Columns");
+    int64_t columns = columnsValue ? IntegerValue(columnsValue, "/Columns") : 1;
+    if (columns < 1 || columns > 1 << 16) throw EPDFException(FormatMessage("Invalid /Columns (%d)", columns));
+    data->SetPosition(0);
+    return DecodePNGPrediction(*data, static_cast<int>(columns));
+}
+
+std::unique_ptr<TMemoryStream> TqxCustomPDFDocument::DecodePNGPrediction(TStream& source, int columns) {
+    auto result = std::make_unique<TMemoryStream>();
+    std::string prior(static_cast<size_t>(columns), '\0');
+    std::string raw(static_cast<size_t>(columns) + 1, '\0');
+    std::string row(static_cast<size_t>(columns), '\0');
+    for (;;) {
+        int64_t got = source.Read(raw.data(), static_cast<int64_t>(raw.size()));
+        if (got <= 0) break;
+        // A short last row is decoded as far as it goes.
+        size_t n = static_cast<size_t>(got) - 1;
+        uint8_t tag = static_cast<uint8_t>(raw[0]);
+        for (size_t i = 0; i < n; ++i) {
+            uint8_t x = static_cast<uint8_t>(raw[i + 1]);
+            uint8_t a = i > 0 ? static_cast<uint8_t>(row[i - 1]) : 0;
+            uint8_t b = static_cast<uint8_t>(prior[i]);
+            uint8_t c = i > 0 ? static_cast<uint8_t>(prior[i - 1]) : 0;
+            switch (tag) {
+                case 1: x = static_cast<uint8_t>(x + a); break;
+                case 2: x = static_cast<uint8_t>(x + b); break;
+                case 3: x = static_cast<uint8_t>(x + (a + b) / 2); break;
+                case 4: x = static_cast<uint8_t>(x + PaethPredictor(a, b, c)); break;
+                default: throw EImproperPNGAlgorithm("Improper PNG algorithm tag in stream");
+            }
+            row[i] = static_cast<char>(x);
+        }
+        result->Write(row.data(), static_cast<int64_t>(n));
+        prior.replace(0, n, row, 0, n);
+        if (static_cast<size_t>(got) < raw.size()) break;
+    }
+    result->SetPosition(0);
+    return result;
+}
+
+uint8_t TqxCustomPDFDocument::PaethPredictor(uint8_t a, uint8_t b, uint8_t c) {
+    int p = a + b - c;
+    int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return a;
+    if (pb <= pc) return b;
+    return c;
+}
+
+void TqxCustomPDFDocument::TakeTrailerValues(const TqxPDFDictObject& dict) {
+    if (Trailer->RootObjectNumber == -1) {
+        if (TqxPDFObject* root = dict.GetValue("/Root")) {
+            auto* ref = As<TqxPDFIndirectReference>(root);
+            if (!ref)
+                throw ETypeError(std::string("/Root: expected IndirectReference Object, found ") +
+                                 root->GetObjectTypeName());
+            Trailer->RootObjectNumber = ref->ObjectNumber;
+        }
+    }
+    if (!PendingID) {
+        if (TqxPDFObject* id = dict.GetValue("/ID"))
+            PendingID = id->Clone();
+        else
+            Trailer->ID.reset();
+    }
+    if (!Trailer->Encrypt) {
+        if (TqxPDFObject* encrypt = dict.GetValue("/Encrypt")) Trailer->Encrypt = encrypt->Clone();
+    }
+    if (!Trailer->Info) {
+        if (TqxPDFObject* info = dict.GetValue("/Info")) {
+            auto* ref = As<TqxPDFIndirectReference>(info);
+            if (!ref)
+                throw ETypeError(std::string("/Info: expected IndirectReference Object, found ") +
+                                 info->GetObjectTypeName());
+            Trailer->Info = CloneOf(*ref);
+        }
+    }
+}
+
+void TqxCustomPDFDocument::ReadFileIdentifier() {
+    std::unique_ptr<TqxPDFObject> pending = std::move(PendingID);
+    if (!pending) return;
+    if (auto* array = As<TqxPDFArrayObject>(pending.get())) {
+        Trailer->ID = CloneOf(*array);
+    } else if (auto* ref = As<TqxPDFIndirectReference>(pending.get())) {
+        std::unique_ptr<TqxPDFObject> value = LoadObjectCopy(ref);
+        auto* array = As<TqxPDFArrayObject>(value.get());
+        if (!array) throw qxCstPDFDoc::EUnexpectedObjectError("Unexpected PDF object encountered");
+        Trailer->ID = CloneOf(*array);
+    } else {
+        throw qxCstPDFDoc::EUnexpectedObjectError("Unexpected PDF object encountered");
+    }
+}
+
+void TqxCustomPDFDocument::ReadObjectStreams() {
+    objectStreamsPending_ = false;
+    std::vector<int64_t> done;
+    // Objects taken from object streams are walked once all of them are
+    // stored, so that a reference between two object streams finds its target.
+    std::vector<TqxPDFObject*> toWalk;
+    bool infoTaken = false;
+    for (size_t slot = 0; slot < XRefStmItems.size(); ++slot) {
+        const TqxXRefStmItem* item = XRefStmItems[slot].get();
+        if (!item || item->EntryType != 2) continue;
+        int64_t n = item->OffsetOrStream;
+        if (std::find(done.begin(), done.end(), n) != done.end()) continue;
+        done.push_back(n);
+        if (n < 0 || n >= static_cast<int64_t>(XRefStmItems.size())) continue;
+        ReadObjectStream(static_cast<int32_t>(n), toWalk, infoTaken);
+    }
+    for (TqxPDFObject* value : toWalk) LoadReferencedObjects(value);
+    if (infoTaken) LoadReferencedObjects(&DocInfo().InfoDict());
+}
+
+void TqxCustomPDFDocument::ReadObjectStream(int32_t number, std::vector<TqxPDFObject*>& toWalk,
+                                            bool& infoTaken) {
+    const TqxXRefStmItem* own = XRefStmItems[static_cast<size_t>(number)].get();
+    Reader->SetPosition(own ? own->OffsetOrStream : GetObjectOffset(number));
+    std::unique_ptr<TqxPDFIndirectObject> object = ReadIndirectObject();
+    if (!object) return;
+    auto* stream = As<TqxPDFStreamObject>(object->Value.get());
+    if (!stream)
+        throw ETypeError(std::string("Object stream: expected Stream Object, found ") +
+                         object->Value->GetObjectTypeName());
+    if (!stream->Data) return;  // its data could not be read: nothing to take from it
+    TqxPDFDictObject& dict = *stream->Dict;
+
+    std::unique_ptr<TMemoryStream> data;
+    if (TqxPDFObject* filter = ObjectStore->Resolve(dict.GetValue("/Filter"))) {
+        std::vector<TqxDecodeFilter> filters = GetDecodeFilters(*filter);
+        if (std::find(filters.begin(), filters.end(), TqxDecodeFilter::ftDCTDecode) != filters.end()) return;
+        data = DecodeStreamData(*stream->Data, filter);
+    } else {
+        data = std::make_unique<TMemoryStream>(stream->Data->Bytes());
+    }
+    auto* type = As<TqxPDFNameObject>(dict.GetValue("/Type"));
+    if (!type || type->Value != "/ObjStm") return;
+
+    int64_t count = IntegerValue(ObjectStore->Resolve(dict.GetValue("/N")), "/N");
+    int64_t first = IntegerValue(ObjectStore->Resolve(dict.GetValue("/First")), "/First");
+    ObjectStreamReader = std::make_unique<TqxPDFStreamReader>(DocumentID(), data.get());
+    TqxPDFStreamReader& reader = *ObjectStreamReader;
+    reader.SetPosition(0);
+    for (int64_t i = 0; i < count; ++i) {
+        int64_t objectNumber = TextToInt64(reader.ReadToken());
+        int64_t offset = TextToInt64(reader.ReadToken());
+        CheckObjectNumber(objectNumber);
+        int64_t resume = reader.Position();
+        reader.SetPosition(first + offset);
+        std::unique_ptr<TqxPDFObject> value = reader.ParseObject();
+        reader.SetPosition(resume);
+        if (!value) continue;
+
+        auto* valueDict = As<TqxPDFDictObject>(value.get());
+        auto* valueType = valueDict ? As<TqxPDFNameObject>(valueDict->GetValue("/Type")) : nullptr;
+        bool isPagesNode = valueType && valueType->Value == "/Pages";
+        if (Trailer->Info && objectNumber == Trailer->Info->ObjectNumber) {
+            if (valueDict) {
+                DocInfo().SetInfoDict(CloneOf(*valueDict));
+                infoTaken = true;
+            }
+        } else if (objectNumber == Trailer->RootObjectNumber) {
+            // The catalog is stored like any object; the model reading walks its entries itself.
+            ObjectStore->Add(std::make_unique<TqxPDFIndirectObject>(
+                DocumentID(), static_cast<int32_t>(objectNumber), 0, std::move(value)));
+        } else {
+            auto stored = std::make_unique<TqxPDFIndirectObject>(DocumentID(), static_cast<int32_t>(objectNumber),
+                                                                 0, std::move(value));
+            if (!isPagesNode) {
+                stored->IncUseCount();
+                toWalk.push_back(stored->Value.get());
+            }
+            ObjectStore->Add(std::move(stored));
+        }
+    }
+    ObjectStreamReader.reset();
+}
+
+}  // namespace qx

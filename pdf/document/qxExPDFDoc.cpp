@@ -1,0 +1,10 @@
+#include "qxExPDFDoc.h"
+
+namespace qx {
+
+void TqxExPDFDocument::FreeDocument() {
+    FormFields.reset();
+    TqxCustomPDFDocument::FreeDocument();
+}
+
+}  // namespace qx

@@ -1,0 +1,152 @@
+// The load driver: file names, state and reset, events, refused passwords,
+// and the page object collection.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "PdfFileBuilder.h"
+#include "qxPDFDoc.h"
+
+using namespace qx;
+using qx::test::PdfFileBuilder;
+
+namespace {
+
+// catalog 1, pages 2 with the pages 3 and 7, content 4, font 6.
+std::string TwoPages() {
+    PdfFileBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 /MediaBox [0 0 612 792] >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 6 0 R >> >> "
+                  "/Annots [<< /Subtype /Link /Dest [7 0 R /Fit] >>] >>");
+    pdf.Stream(4, "", "BT /F1 12 Tf (one) Tj ET");
+    pdf.Object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.Object(7, "<< /Type /Page /Parent 2 0 R >>");
+    pdf.Table("<< /Size 8 /Root 1 0 R >>");
+    return pdf.Bytes();
+}
+
+std::string SaveBytes(const std::string& name, const std::string& bytes) {
+    PdfFileBuilder pdf("");
+    pdf.Raw(bytes);
+    return pdf.Save(name).string();
+}
+
+}  // namespace
+
+TEST(LoadFromFile, FileNameRules) {
+    std::string path = SaveBytes("report.pdf", TwoPages());
+    std::string withoutExtension = path.substr(0, path.size() - 4);
+    TqxPDFDocument doc;
+    EXPECT_TRUE(doc.LoadFromFile(withoutExtension));
+    EXPECT_EQ(doc.WorkFileName(), path);
+    EXPECT_EQ(doc.Filename(), path);
+    EXPECT_EQ(doc.PageCount(), 2);
+
+    std::string text = withoutExtension + ".txt";
+    try {
+        doc.LoadFromFile(text);
+        FAIL() << "a missing file loaded";
+    } catch (const qxCstPDFDoc::EFileNotFound& e) {
+        EXPECT_EQ(std::string(e.what()), text + " File Not Found");
+    }
+    EXPECT_FALSE(doc.IsLoaded());  // the loaded document was discarded first
+    EXPECT_EQ(doc.WorkFileName(), text);
+}
+
+TEST(LoadFromFile, EveryLoadStartsFromAFreshDocument) {
+    std::string path = SaveBytes("fresh.pdf", TwoPages());
+    TqxPDFDocument doc;
+    EXPECT_FALSE(doc.IsLoaded());
+    EXPECT_TRUE(doc.IsOwner());
+    ASSERT_TRUE(doc.LoadFromFile(path));
+    int32_t first = doc.DocumentID();
+    doc.Encryption().SetEnabled(true);
+    doc.Encryption().SetLevel(TqxPDFEncryptionLevel::el128bit);
+    ASSERT_TRUE(doc.LoadFromFile(path));
+    EXPECT_EQ(doc.DocumentID(), first + 1);
+    EXPECT_FALSE(doc.Encryption().Enabled());
+    EXPECT_EQ(doc.Encryption().Level(), TqxPDFEncryptionLevel::el40bit);
+    EXPECT_EQ(doc.PageCount(), 2);
+    EXPECT_FALSE(doc.Reader);  // released once the model was read
+}
+
+TEST(LoadFromFile, AFailedParseLeavesNothingForTheNextLoad) {
+    // The trailer is read (its /Root names object 9) before the table fails.
+    PdfFileBuilder broken;
+    broken.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    int64_t at = broken.Offset();
+    broken.Raw("xref\n0 2\n0000000000 65535 f\r\nbroken\ntrailer\n<< /Size 2 /Root 9 0 R >>\n");
+    broken.StartXRef(at);
+    std::string bad = broken.Save("broken.pdf").string();
+    std::string good = SaveBytes("good.pdf", TwoPages());
+
+    TqxPDFDocument doc;
+    EXPECT_THROW(doc.LoadFromFile(bad), EConvertError);
+    EXPECT_FALSE(doc.IsLoaded());
+    EXPECT_FALSE(doc.Reader);
+    ASSERT_TRUE(doc.LoadFromFile(good));
+    EXPECT_EQ(doc.Trailer->RootObjectNumber, 1);
+    EXPECT_EQ(doc.PageCount(), 2);
+}
+
+TEST(LoadFromFile, EventsAroundTheModelReading) {
+    std::string path = SaveBytes("events.pdf", TwoPages());
+    TqxPDFDocument doc;
+    std::vector<std::string> seen;
+    doc.OnBeginRead = [&](TqxCustomPDFDocument&) { seen.push_back("begin"); };
+    doc.OnEndRead = [&](TqxCustomPDFDocument&) { seen.push_back("end"); };
+    doc.OnStatusMessage = [&](TqxCustomPDFDocument&, const std::string& m) { seen.push_back(m); };
+    ASSERT_TRUE(doc.LoadFromFile(path));
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(seen.front(), "Reading Cross-Reference Table");
+    EXPECT_EQ(seen[1], "begin");
+    EXPECT_EQ(seen[seen.size() - 2], "Document read complete. Pages read = 2");
+    EXPECT_EQ(seen.back(), "end");
+}
+
+TEST(LoadFromFile, SettingFilenameLoadsAndClearingItDoesNot) {
+    std::string path = SaveBytes("byname.pdf", TwoPages());
+    TqxPDFDocument doc;
+    doc.SetFilename(path);
+    EXPECT_TRUE(doc.IsLoaded());
+    EXPECT_EQ(doc.PageCount(), 2);
+    doc.SetFilename("");
+    EXPECT_EQ(doc.Filename(), "");
+    EXPECT_TRUE(doc.IsLoaded());
+}
+
+TEST(LoadFromFile, NothingIsLoadedOnceTheFileIsClosed) {
+    std::string path = SaveBytes("closed.pdf", TwoPages());
+    TqxPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(path));
+    int stored = doc.ObjectStore->Count();
+    TqxPDFIndirectReference unloaded(doc.DocumentID(), 5, 0);  // no such object in the file
+    TqxPDFIndirectReference catalog(doc.DocumentID(), 1, 0);   // in the file, not kept
+    doc.LoadReferencedObjects(&unloaded);
+    doc.LoadReferencedObjects(&catalog);
+    EXPECT_EQ(doc.ObjectStore->Count(), stored);
+    EXPECT_EQ(doc.LoadObjectCopy(&catalog), nullptr);
+}
+
+TEST(GetPageObjects, CollectsWhatAPageReachesButNoOtherPage) {
+    std::string path = SaveBytes("objects.pdf", TwoPages());
+    TqxPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(path));
+    for (int bad : {0, 3}) {
+        try {
+            doc.GetPageObjects(bad);
+            FAIL() << bad;
+        } catch (const qxCstPDFDoc::EInvalidPageError& e) {
+            EXPECT_EQ(std::string(e.what()), "Invalid page number (" + std::to_string(bad) + ")");
+        }
+    }
+    std::unique_ptr<TqxPageObjectList> objects = doc.GetPageObjects(1);
+    std::vector<int> numbers;
+    for (int i = 0; i < objects->Count(); ++i)
+        numbers.push_back(static_cast<TqxPDFIndirectObject*>(objects->GetObject(i))->ObjectNumber);
+    EXPECT_EQ(numbers, (std::vector<int>{3, 4, 6}));
+    // Copies: the store's objects stay as they are when the list goes.
+    objects.reset();
+    EXPECT_TRUE(doc.ObjectStore->Find(doc.PageList[0]));
+}

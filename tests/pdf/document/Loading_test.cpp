@@ -1,0 +1,184 @@
+// Object loading: stream data with its /Length fallbacks, the reference walk
+// with use counts, warnings, cycles and chains too long for any call stack.
+#include <gtest/gtest.h>
+
+#include "PdfFileBuilder.h"
+#include "qxPDFDoc.h"
+
+using namespace qx;
+using qx::test::PdfFileBuilder;
+
+namespace {
+
+struct Parsed {
+    explicit Parsed(const std::string& bytes) : stream(bytes) {
+        doc.OnWarning = [this](TqxCustomPDFDocument&, const std::string& w) { warnings.push_back(w); };
+        doc.ParseFile(stream);
+    }
+    TqxPDFIndirectObject* Stored(int n) {
+        int index = doc.ObjectStore->IndexOf(doc.DocumentID(), n, 0);
+        return index < 0 ? nullptr : doc.ObjectStore->GetObject(index);
+    }
+    int StoredCount(int n) {
+        int count = 0;
+        for (int i = 0; i < doc.ObjectStore->Count(); ++i) count += doc.ObjectStore->GetObject(i)->ObjectNumber == n;
+        return count;
+    }
+    // Walks a reference to object n as the model reading does.
+    void Load(int n) {
+        TqxPDFIndirectReference ref(doc.DocumentID(), n, 0);
+        doc.LoadReferencedObjects(&ref);
+    }
+    TMemoryStream stream;
+    TqxPDFDocument doc;
+    std::vector<std::string> warnings;
+};
+
+std::string WithTable(PdfFileBuilder& pdf) {
+    pdf.Table("<< /Size 100 /Root 1 0 R >>");
+    return pdf.Bytes();
+}
+
+std::string DataOf(TqxPDFIndirectObject* object) {
+    auto* stream = As<TqxPDFStreamObject>(object->Value.get());
+    if (!stream) return "(not a stream)";
+    return stream->Data ? stream->Data->Bytes() : "(no data)";
+}
+
+}  // namespace
+
+TEST(StreamData, LengthFallbacks) {
+    struct Case {
+        std::string dict;
+        std::string expected;
+    };
+    // The data "12345" is followed by CR LF before endstream in every fixture.
+    std::vector<Case> cases = {
+        {"/Length 5", "12345"},
+        {"/Length 2 0 R", "12345"},                   // indirect, loaded by the dictionary walk
+        {"/Length /Five /Length1 5", "12345"},        // not an integer: /Length1 helps
+        {"/Length 3 0 R /Length1 5", "12345"},        // names nothing loadable
+        {"/Length /Five", "(no data)"},               // neither: no data, no error
+    };
+    for (const Case& c : cases) {
+        PdfFileBuilder pdf;
+        pdf.Object(1, "<< /Type /Catalog /S 4 0 R >>");
+        pdf.Object(2, "5");
+        pdf.RawObject(4, "4 0 obj\n<< " + c.dict + " >>\nstream\r\n12345\r\nendstream\nendobj\n");
+        Parsed parsed(WithTable(pdf));
+        parsed.Load(4);
+        ASSERT_TRUE(parsed.Stored(4)) << c.dict;
+        EXPECT_EQ(DataOf(parsed.Stored(4)), c.expected) << c.dict;
+    }
+}
+
+TEST(ReferenceWalk, LoadsEachObjectOnceAndCountsEveryVisit) {
+    PdfFileBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog >>");
+    pdf.Object(3, "<< /Type /Page /Annots [4 0 R] /Res 5 0 R >>");
+    pdf.Object(4, "<< /Subtype /Link /P 3 0 R /Missing 40 0 R >>");  // back to the page; 40 exists nowhere
+    pdf.Object(5, "<< /Font 6 0 R /Again 6 0 R >>");
+    pdf.Object(6, "(font)");
+    Parsed parsed(WithTable(pdf));
+    parsed.Load(3);
+    EXPECT_EQ(parsed.StoredCount(3), 1);
+    EXPECT_EQ(parsed.Stored(3)->UseCount, 2);  // the walk and the annotation's /P
+    EXPECT_EQ(parsed.Stored(4)->UseCount, 1);
+    EXPECT_EQ(parsed.Stored(6)->UseCount, 2);
+    EXPECT_FALSE(parsed.Stored(40));
+    EXPECT_TRUE(parsed.warnings.empty());
+}
+
+TEST(ReferenceWalk, Warnings) {
+    PdfFileBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog >>");
+    pdf.Object(3, "<< /Bad 0 0 R /Worse -2 0 R /List [1 0 R] >>");
+    Parsed parsed(WithTable(pdf));
+    parsed.Load(3);
+    EXPECT_EQ(parsed.warnings,
+              (std::vector<std::string>{"Invalid Object number in PDF (0)", "Invalid Object number in PDF (-2)"}));
+
+    // A stream is never a direct array item in a file; the walk meets one in objects built in memory.
+    auto array = std::make_unique<TqxPDFArrayObject>();
+    array->Add(std::make_unique<TqxPDFStreamObject>(std::make_unique<TqxPDFDictObject>()));
+    parsed.warnings.clear();
+    parsed.doc.LoadReferencedObjects(array.get());
+    EXPECT_EQ(parsed.warnings, std::vector<std::string>{"Stream Object found inside Array!"});
+}
+
+TEST(ReferenceWalk, SelfReferencesAndMismatchedHeadersEnd) {
+    PdfFileBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog >>");
+    pdf.Object(3, "<< /Length 2 /Self 3 0 R >>\nstream\nab\nendstream");
+    // The entry of object 5 leads to a header that says 7: stored under 7, never read again.
+    pdf.RawObject(5, "7 0 obj\n<< /Back 5 0 R >>\nendobj\n");
+    Parsed parsed(WithTable(pdf));
+    parsed.Load(3);
+    EXPECT_EQ(parsed.StoredCount(3), 1);
+    EXPECT_EQ(parsed.Stored(3)->UseCount, 2);
+    EXPECT_EQ(DataOf(parsed.Stored(3)), "ab");
+    parsed.Load(5);
+    EXPECT_EQ(parsed.StoredCount(7), 1);
+    EXPECT_EQ(parsed.StoredCount(5), 0);
+}
+
+// Chains far deeper than a recursive walk could follow on an 8 MiB stack.
+TEST(ReferenceWalk, LongChainsAreWalkedWithoutRecursion) {
+    constexpr int kLength = 200000;
+    for (bool direct : {false, true}) {
+        PdfFileBuilder pdf;
+        pdf.Object(1, "<< /Type /Catalog >>");
+        for (int n = 2; n < kLength; ++n) {
+            std::string next = std::to_string(n + 1) + " 0 R";
+            pdf.Object(n, direct ? next : "[" + next + "]");
+        }
+        pdf.Object(kLength, "(end)");
+        Parsed parsed(WithTable(pdf));
+        parsed.Load(2);
+        EXPECT_EQ(parsed.doc.ObjectStore->Count(), kLength - 1) << direct;
+        ASSERT_TRUE(parsed.Stored(kLength));
+        EXPECT_EQ(parsed.Stored(kLength)->UseCount, 1);
+    }
+}
+
+TEST(LoadObjectCopy, FollowsReferencesToReferencesAndStopsAtLoops) {
+    PdfFileBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog >>");
+    pdf.Object(2, "3 0 R");
+    pdf.Object(3, "[1 2]");
+    pdf.Object(4, "5 0 R");
+    pdf.Object(5, "4 0 R");
+    Parsed parsed(WithTable(pdf));
+    TqxPDFIndirectReference two(parsed.doc.DocumentID(), 2, 0);
+    std::unique_ptr<TqxPDFObject> copy = parsed.doc.LoadObjectCopy(&two);
+    auto* array = As<TqxPDFArrayObject>(copy.get());
+    ASSERT_TRUE(array);
+    EXPECT_EQ(array->Count(), 2);
+    EXPECT_EQ(parsed.doc.ObjectStore->Count(), 0);  // read once, not stored
+
+    TqxPDFIndirectReference four(parsed.doc.DocumentID(), 4, 0);
+    EXPECT_THROW(parsed.doc.LoadObjectCopy(&four), qxCstPDFDoc::EPDFException);
+    TqxPDFIndirectReference absent(parsed.doc.DocumentID(), 60, 0);
+    EXPECT_EQ(parsed.doc.LoadObjectCopy(&absent), nullptr);
+}
+
+TEST(ResolveObjectCopy, ReferenceLoopsFailCleanly) {
+    PdfFileBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog >>");
+    pdf.Object(2, "<< /Next 3 0 R >>");
+    pdf.Object(3, "<< /Next 2 0 R >>");
+    Parsed parsed(WithTable(pdf));
+    TqxPDFIndirectReference two(parsed.doc.DocumentID(), 2, 0);
+    EXPECT_THROW(parsed.doc.ResolveObjectCopy(&two), qxCstPDFDoc::EPDFException);
+}
+
+TEST(ReadIndirectObject, NeedsAnIndirectObjectAtTheOffset) {
+    PdfFileBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog >>");
+    int64_t at = pdf.RawObject(2, "<< /Not /AnObject >>\n");
+    Parsed parsed(WithTable(pdf));
+    parsed.doc.Reader->SetPosition(at);
+    EXPECT_THROW(parsed.doc.ReadIndirectObject(), ETypeError);
+    parsed.doc.Reader->SetPosition(0);
+    EXPECT_EQ(parsed.doc.ReadIndirectObject(), nullptr);
+}

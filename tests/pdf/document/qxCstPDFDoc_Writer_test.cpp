@@ -1,0 +1,289 @@
+// The writer on documents built in memory, judged byte by byte and by qpdf.
+#include <gtest/gtest.h>
+
+#include <charconv>
+
+#include "qxCstPDFDoc.h"
+#include "support/RunCommand.h"
+#include "support/ScratchFolder.h"
+
+namespace qx {
+namespace {
+
+using testsupport::Quoted;
+using testsupport::RunCommand;
+using testsupport::ScratchFolder;
+using testsupport::WriteWholeFile;
+
+const std::string CRLF = "\r\n";
+
+// The object offsets of a written file, read back from its table by "startxref".
+struct TWrittenFile {
+    std::string bytes;
+    int64_t xrefOffset = -1;
+    int declaredCount = -1;  // the "0 N" line
+    std::vector<int64_t> offsets;  // offsets[n] for object n; offsets[0] unused
+
+    explicit TWrittenFile(std::string written) : bytes(std::move(written)) {
+        const auto start = bytes.rfind("startxref\r\n");
+        if (start == std::string::npos) return;
+        xrefOffset = std::stoll(bytes.substr(start + 11));
+        if (bytes.compare(xrefOffset, 6, "xref\r\n") != 0) return;
+        size_t at = xrefOffset + 8;  // after "xref\r\n0 "
+        declaredCount = std::stoi(bytes.substr(at));
+        at = bytes.find(CRLF, at) + 2;
+        for (int n = 0; n < declaredCount; ++n, at += 20) offsets.push_back(std::stoll(bytes.substr(at, 10)));
+    }
+
+    // The text between "N 0 obj" and "endobj" of object n, found through the table.
+    std::string Body(int n) const {
+        const std::string header = CRLF + std::to_string(n) + " 0 obj" + CRLF;
+        if (n >= static_cast<int>(offsets.size()) || bytes.compare(offsets[n], header.size(), header) != 0)
+            return "<object " + std::to_string(n) + " not at its table offset>";
+        const size_t from = offsets[n] + header.size();
+        return bytes.substr(from, bytes.find(CRLF + "endobj" + CRLF, from) - from);
+    }
+
+    std::string Trailer() const { return bytes.substr(bytes.rfind("trailer\r\n")); }
+};
+
+class DocumentWriter : public ::testing::Test {
+protected:
+    DocumentWriter() { doc.SetShowSetupDialog(false); }
+
+    TqxPDFIndirectObject* Add(int32_t number, std::unique_ptr<TqxPDFObject> value, int useCount = 1) {
+        auto object = std::make_unique<TqxPDFIndirectObject>(doc.DocumentID(), number, 0, std::move(value));
+        object->UseCount = useCount;
+        TqxPDFIndirectObject* stored = object.get();
+        doc.ObjectStore->Add(std::move(object));
+        // As after loading: new objects are numbered after every loaded one.
+        doc.ObjectStore->SetLastObjectNumber(std::max(doc.ObjectStore->LastObjectNumber(), number));
+        return stored;
+    }
+
+    std::unique_ptr<TqxPDFIndirectReference> Ref(int32_t number) {
+        return std::make_unique<TqxPDFIndirectReference>(doc.DocumentID(), number, 0);
+    }
+
+    TqxPDFIndirectObject* AddPage(int32_t number, int32_t contents = 0) {
+        auto page = std::make_unique<TqxPDFDictObject>();
+        page->AddName("/Type", "/Page");
+        if (contents) page->AddValue("/Contents", Ref(contents));
+        TqxPDFIndirectObject* stored = Add(number, std::move(page));
+        doc.PageList.push_back(stored);
+        return stored;
+    }
+
+    static std::unique_ptr<TqxPDFStreamObject> Stream(const std::string& data) {
+        auto dict = std::make_unique<TqxPDFDictObject>();
+        dict->AddInteger("/Length", static_cast<int32_t>(data.size()));
+        return std::make_unique<TqxPDFStreamObject>(std::move(dict), std::make_unique<TMemoryStream>(data));
+    }
+
+    void SwitchOnLockEncryption() {
+        doc.Encryption().SetEnabled(true);
+        doc.Encryption().SetLevel(TqxPDFEncryptionLevel::el128bit);
+        doc.Encryption().SetOwnerPassword("93R.;p.Wdxz>mku27");
+        doc.Encryption().SetUserPassword("");
+        doc.Encryption().SetUserPermissions(TqxUserPermissions());
+    }
+
+    TWrittenFile Save() {
+        TMemoryStream out;
+        doc.SaveToStream(out);
+        return TWrittenFile(out.TakeBytes());
+    }
+
+    // Writes the bytes to a file and runs a qpdf command over it ("{}" is the file).
+    testsupport::CommandResult Qpdf(const std::string& bytes, const std::string& arguments) {
+        const std::string file = folder.File("written.pdf");
+        WriteWholeFile(file, bytes);
+        std::string command = "qpdf " + arguments;
+        command.replace(command.find("{}"), 2, Quoted(file));
+        return RunCommand(command + " 2>&1");
+    }
+
+    TqxCustomPDFDocument doc;
+    ScratchFolder folder;
+};
+
+TEST_F(DocumentWriter, EmptyDocumentLayoutByteByByte) {
+    doc.SetPDFVersion(TqxPDFVersion::pvPDF16);  // read from an input; the output is always 1.4
+    const TWrittenFile file = Save();
+    ASSERT_EQ(file.bytes.substr(0, 17), "%PDF-1.4\r\n%\xE2\xE3\xCF\xD3\r\n");
+    EXPECT_EQ(file.bytes.compare(17, 11, "\r\n1 0 obj\r\n"), 0);
+    ASSERT_EQ(file.declaredCount, 4);  // catalog, information, page tree, and the free entry
+    EXPECT_EQ(file.offsets[1], 17);
+    EXPECT_EQ(file.Body(1), "<<\r\n/Type /Catalog\r\n/Pages 3 0 R\r\n>>");
+    EXPECT_EQ(file.Body(3), "<<\r\n/Type /Pages\r\n/Count 0\r\n/Kids [ ]\r\n>>");
+    EXPECT_EQ(file.Body(2).rfind("<<\r\n/Producer (\xFE\xFF" + std::string("\0T\0o", 4), 0), 0u);
+
+    const std::string table = file.bytes.substr(file.xrefOffset);
+    EXPECT_EQ(table.substr(0, 11 + 20), "xref\r\n0 4\r\n0000000000 65535 f\r\n");
+    EXPECT_EQ(table.substr(11 + 20, 20), "0000000017 00000 n\r\n");
+    EXPECT_EQ(file.Trailer(), "trailer\r\n<<\r\n/Size 4\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n>>\r\nstartxref\r\n" +
+                                  std::to_string(file.xrefOffset) + "\r\n%%EOF\r\n");
+    EXPECT_EQ(Qpdf(file.bytes, "--check {}").exitCode, 0);
+}
+
+TEST_F(DocumentWriter, PagesAndObjectsAreRenumberedInStoreOrder) {
+    AddPage(10, 11);                                         // -> 4
+    Add(11, Stream("BT ET"));                                // -> 5
+    Add(12, std::make_unique<TqxPDFIntegerObject>(1), 0);    // never reached: not written
+    auto holder = std::make_unique<TqxPDFArrayObject>();
+    holder->Add(Ref(12));                                    // unwritten object
+    holder->Add(Ref(99));                                    // never loaded
+    holder->Add(Ref(11));
+    Add(13, std::move(holder));                              // -> 6
+    AddPage(14);                                             // -> 7
+
+    const TWrittenFile file = Save();
+    ASSERT_EQ(file.declaredCount, 8);
+    EXPECT_EQ(file.Body(3), "<<\r\n/Type /Pages\r\n/Count 2\r\n/Kids [ 4 0 R 7 0 R ]\r\n>>");
+    EXPECT_EQ(file.Body(4), "<<\r\n/Type /Page\r\n/Contents 5 0 R\r\n/Parent 3 0 R\r\n>>");
+    EXPECT_EQ(file.Body(5), "<<\r\n/Length 5\r\n>>\r\nstream\r\nBT ET\r\nendstream");
+    EXPECT_EQ(file.Body(6), "[ null null 5 0 R ]");
+    EXPECT_EQ(file.Body(7), "<<\r\n/Type /Page\r\n/Parent 3 0 R\r\n>>");
+    EXPECT_NE(file.Trailer().find("/Size 8\r\n"), std::string::npos);
+    EXPECT_EQ(Qpdf(file.bytes, "--check {}").exitCode, 0);
+}
+
+TEST_F(DocumentWriter, ValuesAreWrittenInTheirTextForms) {
+    auto dict = std::make_unique<TqxPDFDictObject>();
+    dict->AddValue("/Lit", std::make_unique<TqxPDFStringObject>("(a(b\\)"));
+    dict->AddValue("/Hex", std::make_unique<TqxPDFStringObject>("<4142>", true));
+    dict->AddValue("/B", std::make_unique<TqxPDFBooleanObject>(false));
+    dict->AddInteger("/I", -7);
+    dict->AddInt64("/L", 4294967296LL);
+    dict->AddReal("/R", 1.5);
+    dict->AddValue("/N", std::make_unique<TqxPDFNullObject>());
+    dict->AddValue("/E", std::make_unique<TqxPDFArrayObject>());
+    Add(5, std::move(dict));
+    EXPECT_EQ(Save().Body(4),
+              "<<\r\n/Lit (a\\(b\\\\)\r\n/Hex <4142>\r\n/B false\r\n/I -7\r\n/L 4294967296\r\n"
+              "/R 1.5000000000\r\n/N null\r\n/E [ ]\r\n>>");
+}
+
+TEST_F(DocumentWriter, CatalogEntriesFollowTheirOrder) {
+    doc.SetPageMode(TqxPageMode::pmUseOutlines);
+    doc.SetPageLayout(TqxPageLayout::plTwoColumnRight);
+    Add(20, std::make_unique<TqxPDFDictObject>());  // -> 4
+    doc.Catalog->AcroForm = Ref(20);
+    doc.Catalog->OpenAction = Ref(77);  // not loaded
+    EXPECT_EQ(Save().Body(1),
+              "<<\r\n/Type /Catalog\r\n/Pages 3 0 R\r\n/PageMode /UseOutlines\r\n/PageLayout /TwoColumnRight\r\n"
+              "/AcroForm 4 0 R\r\n/OpenAction null\r\n>>");
+}
+
+TEST_F(DocumentWriter, SavingTwiceGivesTheSameFile) {
+    AddPage(3, 8);
+    Add(8, Stream("q Q"));
+    doc.DocInfo().SetCreationDate("D:20240102030405");
+    const TWrittenFile first = Save();
+    EXPECT_EQ(Save().bytes, first.bytes);
+    SwitchOnLockEncryption();
+    const TWrittenFile encrypted = Save();
+    EXPECT_EQ(Save().bytes, encrypted.bytes);
+}
+
+TEST_F(DocumentWriter, LockSettingsWriteTheEncryptDictionaryAndTheNewId) {
+    AddPage(1);
+    auto dict = std::make_unique<TqxPDFDictObject>();
+    dict->AddValue("/S", std::make_unique<TqxPDFStringObject>("(Hello)"));
+    dict->AddValue("/H", std::make_unique<TqxPDFStringObject>("<FEFF0041>", true));
+    Add(2, std::move(dict));  // -> 5
+    Add(3, Stream("stream data"));  // -> 6
+    SwitchOnLockEncryption();
+    doc.DocInfo().SetCreationDate("D:20240102030405");
+    doc.DocInfo().SetTitle(u"Отчёт.pdf");
+
+    const TWrittenFile file = Save();
+    ASSERT_EQ(file.declaredCount, 8);
+    const std::string encrypt = file.Body(7);  // the last object
+    EXPECT_EQ(encrypt.rfind("<<\r\n/Filter /Standard\r\n/O <", 0), 0u) << encrypt;
+    EXPECT_NE(encrypt.find(">\r\n/P -3904\r\n/V 2\r\n/R 3\r\n/Length 128\r\n>>"), std::string::npos) << encrypt;
+    const std::string id = "<78D61AACFCD806E1D8A56DFDD726A51D>";  // MD5 of "Output1.pdf" + the creation date
+    EXPECT_NE(file.Trailer().find("/ID [ " + id + " " + id + " ]\r\n/Encrypt 7 0 R\r\n"), std::string::npos)
+        << file.Trailer();
+    // Strings come out as hex of their 5-byte ciphertext, never as plain text.
+    const std::string body = file.Body(5);
+    EXPECT_EQ(body.find("Hello"), std::string::npos);
+    EXPECT_EQ(body.substr(0, 21), "<<\r\n/S <" + body.substr(8, 10) + ">\r\n");
+    EXPECT_EQ(body.substr(8, 10).find_first_not_of("0123456789ABCDEF"), std::string::npos);
+
+    EXPECT_EQ(Qpdf(file.bytes, "--check --password= {}").exitCode, 0);
+    const auto encryption = Qpdf(file.bytes, "--show-encryption --password= {}");
+    EXPECT_NE(encryption.output.find("R = 3"), std::string::npos) << encryption.output;
+    EXPECT_NE(encryption.output.find("P = -3904"), std::string::npos);
+    EXPECT_NE(encryption.output.find("User password = \n"), std::string::npos);
+    EXPECT_NE(encryption.output.find("print low resolution: not allowed"), std::string::npos);
+    EXPECT_EQ(Qpdf(file.bytes, "--check --password='93R.;p.Wdxz>mku27' {}").exitCode, 0);
+    // A conforming reader gets back exactly the bytes that went in.
+    const std::string decrypted = Qpdf(file.bytes, "--show-object=5 --password= {}").output;
+    EXPECT_NE(decrypted.find("/S (Hello)"), std::string::npos) << decrypted;
+    EXPECT_NE(decrypted.find("/H <feff0041>"), std::string::npos) << decrypted;  // FE FF kept
+    EXPECT_NE(Qpdf(file.bytes, "--show-object=6 --filtered-stream-data --password= {}").output.find("stream data"),
+              std::string::npos);
+}
+
+TEST_F(DocumentWriter, InformationEntriesDecryptToMarkedUtf16) {
+    SwitchOnLockEncryption();
+    doc.DocInfo().SetTitle(u"Я.pdf");
+    const TWrittenFile file = Save();
+    const auto info = Qpdf(file.bytes, "--show-object=2 --password= {}").output;
+    // FE FF, then UTF-16BE: "Я" is 04 2F.
+    EXPECT_NE(info.find("/Title <feff042f002e007000640066>"), std::string::npos) << info;
+    std::string producer = "/Producer <feff";
+    for (char c : std::string("Tolbrek Ombraset V2.5")) {
+        static const char* digits = "0123456789abcdef";
+        producer += std::string("00") + digits[c >> 4] + digits[c & 15];
+    }
+    EXPECT_NE(info.find(producer + ">"), std::string::npos) << info;
+}
+
+TEST_F(DocumentWriter, OutlinesAreRebuiltWithoutItemsForUnwrittenPages) {
+    AddPage(1);                                                    // -> 4
+    Add(2, std::make_unique<TqxPDFDictObject>(), 0);               // a page that is not written
+    auto item = [&](const std::string& title, std::unique_ptr<TqxPDFObject> target) {
+        auto dict = std::make_unique<TqxPDFDictObject>();
+        dict->AddValue("/Title", std::make_unique<TqxPDFStringObject>("(" + title + ")"));
+        auto dest = std::make_unique<TqxPDFArrayObject>();
+        dest->Add(std::move(target));
+        dest->Add(std::make_unique<TqxPDFNameObject>("/Fit"));
+        dict->AddValue("/Dest", std::move(dest));
+        return std::make_unique<TqxPDFOutline>(doc, doc.DocumentID(), 0, 0, std::move(dict));
+    };
+    doc.OutlineRoot = std::make_unique<TqxPDFOutline>(doc, doc.DocumentID(), 0, 0, nullptr);
+    auto first = item("Written", Ref(1));
+    auto dropped = item("Dropped", Ref(2));
+    auto odd = item("Odd", std::make_unique<TqxPDFNameObject>("/NotAPage"));
+    dropped->Next = std::move(odd);
+    first->Next = std::move(dropped);
+    doc.OutlineRoot->FirstChild = std::move(first);
+    std::vector<std::string> warnings;
+    doc.OnWarning = [&](TqxCustomPDFDocument&, const std::string& warning) { warnings.push_back(warning); };
+
+    const TWrittenFile file = Save();
+    EXPECT_EQ(warnings, std::vector<std::string>{"Expected Page Indirect Reference in Outline Destination!"});
+    EXPECT_EQ(Qpdf(file.bytes, "--check {}").exitCode, 0);
+    const std::string outlines = Qpdf(file.bytes, "--json --json-key=outlines {}").output;
+    EXPECT_NE(outlines.find("\"title\": \"Written\""), std::string::npos) << outlines;
+    EXPECT_NE(outlines.find("\"title\": \"Odd\""), std::string::npos);
+    EXPECT_EQ(outlines.find("Dropped"), std::string::npos);
+    EXPECT_NE(file.Body(1).find("/Outlines "), std::string::npos) << file.Body(1);
+    // A second save rebuilds the same tree.
+    EXPECT_EQ(Save().bytes, file.bytes);
+}
+
+TEST(WriterText, CrossReferenceEntriesHoldOffsetsBeyondTwoGigabytes) {
+    const std::pair<int64_t, const char*> cases[] = {
+        {0, "0000000000 00000 n"}, {17, "0000000017 00000 n"}, {5000000000LL, "5000000000 00000 n"},
+        {9999999999LL, "9999999999 00000 n"}};
+    for (const auto& [offset, entry] : cases) EXPECT_EQ(TqxCustomPDFDocument::FormatXRefEntry(offset, 0, 'n'), entry);
+    EXPECT_EQ(TqxCustomPDFDocument::FormatXRefEntry(0, 65535, 'f'), "0000000000 65535 f");
+    // An offset that does not fit the ten digits of an entry fails instead of breaking the table.
+    EXPECT_THROW(TqxCustomPDFDocument::FormatXRefEntry(10000000000LL, 0, 'n'), qxCstPDFDoc::EPDFException);
+}
+
+}  // namespace
+}  // namespace qx
