@@ -17,7 +17,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "qxClasses.h"
@@ -344,7 +343,7 @@ private:
     bool parseStarted_ = false;           // a parse began since the last reset
     bool objectStreamsPending_ = false;   // encrypted: read once a password is accepted
     std::set<int64_t> xrefOffsetsRead_;   // cross-reference sections read, against /Prev cycles
-    std::unordered_set<int32_t> numbersReadFromFile_;  // references already read at their offsets
+    std::vector<bool> numbersReadFromFile_;  // by object number: references already read at their offsets
 
 public:
 
