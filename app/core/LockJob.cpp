@@ -56,8 +56,13 @@ void LockDocument(qx::TqxPDFDocument& document, const std::string& inputFile, co
     encryption.SetUserPermissions(qx::TqxUserPermissions());
     document.DocInfo().SetTitle(qx::Utf8ToWide(name));
     const int pages = document.PageCount();
-    document.SaveToFile(outputPath, qx::TqxNeedAppearances::naKeep,
-                        [pages](const std::string& writtenFile) { VerifyLockedFile(writtenFile, pages); });
+    // Once written, the loaded document is no longer needed: it goes before
+    // the check loads the written file, so that two documents never fill
+    // memory at the same time.
+    document.SaveToFile(outputPath, qx::TqxNeedAppearances::naKeep, [&document, pages](const std::string& writtenFile) {
+        document.ResetDocument();
+        VerifyLockedFile(writtenFile, pages);
+    });
 }
 
 }  // namespace
