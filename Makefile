@@ -24,25 +24,25 @@ run: build
 	fi
 
 # Release build of its own, the lock job timed against the peers on the three
-# benchmark inputs (made once, ~30 s), then the microbenchmarks.
+# benchmark inputs (made once, ~30 s) and on a quarter of many-objects.pdf,
+# then the microbenchmarks.
 BENCH_BUILD ?= build-release
 BENCH_INPUTS ?= bench-inputs
 BENCH_PEERS ?= ../shared/bench
 BENCH_RUNS ?= 5
+# The input generator needs Debian's pikepdf, which only the system Python has.
+BENCH_PYTHON ?= /usr/bin/python3
 
 bench:
 	@scripts/install-bench-deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DBUILD_BENCHMARKS=ON
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target qxpdf_bench
-	@if [ -d cli ]; then cmake --build $(BENCH_BUILD) -j $(JOBS) --target pdflock; fi
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target qxpdf_bench pdflock
 	@for f in pages-real.pdf pages-real-objstm.pdf many-objects.pdf; do \
-		[ -f $(BENCH_INPUTS)/$$f ] || { python3 $(BENCH_PEERS)/make-inputs.py $(BENCH_INPUTS) && break; }; \
+		[ -f $(BENCH_INPUTS)/$$f ] || { $(BENCH_PYTHON) $(BENCH_PEERS)/make-inputs.py $(BENCH_INPUTS) && break; }; \
 	done
-	@if [ -x $(BENCH_BUILD)/pdflock ]; then \
-		python3 bench/lock_bench.py --pdflock $(BENCH_BUILD)/pdflock --inputs $(BENCH_INPUTS) --peers $(BENCH_PEERS) --runs $(BENCH_RUNS); \
-	else \
-		echo "pdflock is not built yet: the lock benchmark is skipped"; \
-	fi
+	@[ -f $(BENCH_INPUTS)/many-objects-quarter.pdf ] || \
+		$(BENCH_PYTHON) bench/make-quarter-input.py $(BENCH_PEERS)/make-inputs.py $(BENCH_INPUTS)/many-objects-quarter.pdf
+	$(BENCH_PYTHON) bench/lock_bench.py --pdflock $(BENCH_BUILD)/pdflock --inputs $(BENCH_INPUTS) --peers $(BENCH_PEERS) --runs $(BENCH_RUNS)
 	$(BENCH_BUILD)/bench/qxpdf_bench
 
 clean:
