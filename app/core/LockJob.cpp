@@ -3,6 +3,8 @@
 // file before it replaces anything.
 #include "LockJob.h"
 
+#include <malloc.h>
+
 #include "CodePage.h"
 #include "OwnerPassword.h"
 #include "qxPDFDoc.h"
@@ -86,6 +88,14 @@ TLockResult LockFile(const std::string& inputFile, const std::string& outputFold
         result.Reason = "Unknown error";
     }
     return result;
+}
+
+void PrepareProcessForLockJobs() {
+    // A lock job frees a whole document, millions of small blocks, twice.
+    // glibc's fast bins would keep them unmerged until one long pass over all
+    // of them; merged as they are freed, the same work is clearly cheaper
+    // (see make bench on many-objects.pdf).
+    mallopt(M_MXFAST, 0);
 }
 
 }  // namespace ferrask

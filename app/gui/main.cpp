@@ -5,6 +5,7 @@
 #include "Main.h"
 
 int main(int argc, char* argv[]) {
+    ferrask::PrepareProcessForLockJobs();
     QApplication application(argc, argv);
     TfrmMainSeams seams = TfrmMainSeams::Defaults();
     seams.LockFile = ferrask::LockFile;
