@@ -1,14 +1,11 @@
 // Tolbrek Ferrask: the window that locks PDF files.
 #include <QApplication>
 
-#include "LockJob.h"
 #include "Main.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    TfrmMainSeams seams = TfrmMainSeams::Defaults();
-    seams.LockFile = ferrask::LockFile;
-    TfrmMain frmMain(std::move(seams));
+    TfrmMain frmMain(TfrmMainSeams::Defaults());
     frmMain.show();
     return application.exec();
 }
