@@ -1,4 +1,5 @@
 // The window driven through its controls, with a fake lock job.
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,8 @@ TEST_F(WindowTest, LooksAsDesigned) {
     EXPECT_EQ(window.windowTitle(), "Tolbrek Ferrask");
     EXPECT_EQ(window.minimumSize(), QSize(544, 149));
     EXPECT_EQ(window.maximumSize(), QSize(544, 149));
+    EXPECT_EQ(window.size(), QSize(544, 149));
+    EXPECT_EQ(Find<QFrame>("spnlFrame")->width(), 144);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(window.font().family(), "DejaVu Sans");
@@ -41,6 +44,14 @@ TEST_F(WindowTest, LooksAsDesigned) {
     EXPECT_EQ(FileField()->maxLength(), 255);
     EXPECT_EQ(FolderField()->maxLength(), 255);
     EXPECT_EQ(Find<QToolButton>("sFrameBarMainItem0")->iconSize(), QSize(24, 24));
+    const QStackedWidget* notebook = Find<QStackedWidget>("sNoteMain");
+    ASSERT_EQ(notebook->count(), 3);
+    const char* const pages[] = {"Compress", "OptionsAll", "Info"};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(notebook->widget(i)->objectName(), pages[i]);
+
+    // The second item's frame exists once the item is opened.
+    QTest::mouseClick(Find<QToolButton>("sFrameBarMainItem1"), Qt::LeftButton);
+    EXPECT_EQ(Find<QToolButton>("sSpeedBOptionsAll")->text(), "внешний вид");
 }
 
 TEST_F(WindowTest, FrameBarAndFramesChooseTheNotebookPage) {
