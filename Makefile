@@ -2,7 +2,11 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test run bench clean
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+ASAN_BUILD ?= build-asan
+
+.PHONY: deps build test run bench clean fuzz fuzz-build test-asan
 
 deps:
 	@scripts/install-deps
@@ -45,5 +49,26 @@ bench:
 	$(BENCH_PYTHON) bench/lock_bench.py --pdflock $(BENCH_BUILD)/pdflock --inputs $(BENCH_INPUTS) --peers $(BENCH_PEERS) --runs $(BENCH_RUNS)
 	$(BENCH_BUILD)/bench/qxpdf_bench
 
+# Fuzz targets (clang, libFuzzer, address and undefined-behaviour sanitizers),
+# each run for FUZZ_SECONDS, one after the other. Not part of `make test`.
+fuzz-build: deps
+	@scripts/install-fuzz-deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERRASK_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
+	rm -rf $(FUZZ_BUILD)/seeds
+	scripts/make-fuzz-seeds $(FUZZ_BUILD)/seeds ../shared/corpus
+
+fuzz: fuzz-build
+	@for f in $$(ls $(FUZZ_BUILD)/fuzz | grep '_fuzzer$$'); do \
+		echo "== $$f ($(FUZZ_SECONDS) s)"; \
+		scripts/run-fuzzer $(FUZZ_BUILD) $$f $(FUZZ_SECONDS) || exit 1; \
+	done
+
+# The whole test suite with the address and undefined-behaviour sanitizers.
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERRASK_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(ASAN_BUILD)

@@ -1,0 +1,25 @@
+// The decode chain: the input's first line is the /Filter value in PDF
+// syntax (a name or an array of names), the rest is the stream data.
+#include "FuzzSupport.h"
+#include "qxPDFParsers.h"
+#include "qxPDFUtils.h"
+
+using namespace qx;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input = fuzz::Bytes(data, size);
+    const size_t eol = input.find('\n');
+    if (eol == std::string::npos) return 0;
+    TMemoryStream filterText(input.substr(0, eol));
+    TqxPDFStreamReader reader(1, &filterText);
+    std::unique_ptr<TqxPDFObject> filterObj;
+    if (fuzz::Refused([&] { filterObj = reader.ParseObject(); })) return 0;
+
+    const TMemoryStream streamData(input.substr(eol + 1));
+    fuzz::Refused([&] { DecodeStreamData(streamData, filterObj.get()); });
+    // A single filter through the string form as well.
+    if (const auto* name = As<TqxPDFNameObject>(filterObj.get())) {
+        fuzz::Refused([&] { DecodeStringData(GetDecodeFilter(name->Value), streamData.Bytes()); });
+    }
+    return 0;
+}
