@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 ASAN_BUILD ?= build-asan
 
-.PHONY: deps build test run clean fuzz fuzz-build test-asan
+.PHONY: deps build test run bench clean fuzz fuzz-build test-asan
 
 deps:
 	@scripts/install-deps
@@ -26,6 +26,28 @@ run: build
 	else \
 		$(BUILD)/app/gui/ferrask; \
 	fi
+
+# Release build of its own, the lock job timed against the peers on the three
+# benchmark inputs (made once, ~30 s) and on a quarter of many-objects.pdf,
+# then the microbenchmarks.
+BENCH_BUILD ?= build-release
+BENCH_INPUTS ?= bench-inputs
+BENCH_PEERS ?= ../shared/bench
+BENCH_RUNS ?= 5
+# The input generator needs Debian's pikepdf, which only the system Python has.
+BENCH_PYTHON ?= /usr/bin/python3
+
+bench:
+	@scripts/install-bench-deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DBUILD_BENCHMARKS=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target qxpdf_bench pdflock
+	@for f in pages-real.pdf pages-real-objstm.pdf many-objects.pdf; do \
+		[ -f $(BENCH_INPUTS)/$$f ] || { $(BENCH_PYTHON) $(BENCH_PEERS)/make-inputs.py $(BENCH_INPUTS) && break; }; \
+	done
+	@[ -f $(BENCH_INPUTS)/many-objects-quarter.pdf ] || \
+		$(BENCH_PYTHON) bench/make-quarter-input.py $(BENCH_PEERS)/make-inputs.py $(BENCH_INPUTS)/many-objects-quarter.pdf
+	$(BENCH_PYTHON) bench/lock_bench.py --pdflock $(BENCH_BUILD)/pdflock --inputs $(BENCH_INPUTS) --peers $(BENCH_PEERS) --runs $(BENCH_RUNS)
+	$(BENCH_BUILD)/bench/qxpdf_bench
 
 # Fuzz targets (clang, libFuzzer, address and undefined-behaviour sanitizers),
 # each run for FUZZ_SECONDS, one after the other. Not part of `make test`.
@@ -49,4 +71,4 @@ test-asan: deps
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(ASAN_BUILD)

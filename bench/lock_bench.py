@@ -6,11 +6,14 @@
 For every input the three commands run in alternation (ours, mutool, qpdf) N
 times; each run's wall time and peak resident memory come from wait4(). Prints
 per input the median wall time of each, the ratios ours/mutool and ours/qpdf,
-and the peak memory of each.
+and the peak memory of each; then how much longer our lock of many-objects.pdf
+takes than that of many-objects-quarter.pdf, when both are there.
 """
 import argparse, os, shutil, statistics, subprocess, sys, tempfile, time
 
 INPUTS = ['pages-real.pdf', 'pages-real-objstm.pdf', 'many-objects.pdf']
+# many-objects.pdf with a quarter of its pages: loading must grow linearly.
+QUARTER = 'many-objects-quarter.pdf'
 
 
 def run_once(argv):
@@ -41,7 +44,8 @@ def main():
     }
     print(f'{"input":24} {"size MB":>8} {"ours s":>8} {"mutool s":>9} {"qpdf s":>8} '
           f'{"ours/mutool":>11} {"ours/qpdf":>9} {"ours MB":>8} {"mutool MB":>9} {"qpdf MB":>8}')
-    for name in INPUTS:
+    ours = {}
+    for name in INPUTS + [QUARTER]:
         inp = os.path.join(args.inputs, name)
         if not os.path.exists(inp):
             print(f'{name:24} missing')
@@ -62,6 +66,10 @@ def main():
         print(f'{name:24} {os.path.getsize(inp) / mb:8.1f} {med["ours"]:8.3f} {med["mutool"]:9.3f} '
               f'{med["qpdf"]:8.3f} {med["ours"] / med["mutool"]:11.2f} {med["ours"] / med["qpdf"]:9.2f} '
               f'{peaks["ours"] / mb:8.1f} {peaks["mutool"] / mb:9.1f} {peaks["qpdf"] / mb:8.1f}')
+        ours[name] = med['ours']
+    if 'many-objects.pdf' in ours and QUARTER in ours:
+        print(f'ours: many-objects.pdf takes {ours["many-objects.pdf"] / ours[QUARTER]:.2f} times as long as '
+              f'{QUARTER} (4 times the pages)')
 
 
 if __name__ == '__main__':

@@ -6,8 +6,10 @@
 
 #include "InfoCommand.h"
 #include "LockCommand.h"
+#include "LockJob.h"
 
 int main(int argc, char** argv) {
+    ferrask::PrepareProcessForLockJobs();
     if (argc > 1 && std::string(argv[1]) == "--info") {
         std::vector<std::string> files(argv + 2, argv + argc);
         if (files.empty()) {

@@ -3,6 +3,8 @@
 // file before it replaces anything.
 #include "LockJob.h"
 
+#include <malloc.h>
+
 #include "CodePage.h"
 #include "OwnerPassword.h"
 #include "qxPDFDoc.h"
@@ -56,8 +58,13 @@ void LockDocument(qx::TqxPDFDocument& document, const std::string& inputFile, co
     encryption.SetUserPermissions(qx::TqxUserPermissions());
     document.DocInfo().SetTitle(qx::Utf8ToWide(name));
     const int pages = document.PageCount();
-    document.SaveToFile(outputPath, qx::TqxNeedAppearances::naKeep,
-                        [pages](const std::string& writtenFile) { VerifyLockedFile(writtenFile, pages); });
+    // Once written, the loaded document is no longer needed: it goes before
+    // the check loads the written file, so that two documents never fill
+    // memory at the same time.
+    document.SaveToFile(outputPath, qx::TqxNeedAppearances::naKeep, [&document, pages](const std::string& writtenFile) {
+        document.ResetDocument();
+        VerifyLockedFile(writtenFile, pages);
+    });
 }
 
 }  // namespace
@@ -81,6 +88,14 @@ TLockResult LockFile(const std::string& inputFile, const std::string& outputFold
         result.Reason = "Unknown error";
     }
     return result;
+}
+
+void PrepareProcessForLockJobs() {
+    // A lock job frees a whole document, millions of small blocks, twice.
+    // glibc's fast bins would keep them unmerged until one long pass over all
+    // of them; merged as they are freed, the same work is clearly cheaper
+    // (see make bench on many-objects.pdf).
+    mallopt(M_MXFAST, 0);
 }
 
 }  // namespace ferrask

@@ -21,4 +21,8 @@ struct TLockResult {
 // keeps the input's file name.
 TLockResult LockFile(const std::string& inputFile, const std::string& outputFolder);
 
+// Tunes the memory allocator for lock jobs. Call once at the start of the
+// program, before any thread is started.
+void PrepareProcessForLockJobs();
+
 }  // namespace ferrask

@@ -113,6 +113,7 @@ QLineEdit* AddField(QGridLayout* grid, int row, const QString& name, const std::
 
 TfrmMainSeams TfrmMainSeams::Defaults() {
     TfrmMainSeams seams;
+    seams.LockFile = ferrask::LockFile;
     seams.ShowMessage = ShowMessageBox;
     seams.ShowApplicationError = [](const QString& text) { ShowMessageBox(TMessageKind::mkError, text); };
     seams.SkinsFolder = DefaultSkinsFolder();

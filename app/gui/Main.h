@@ -32,8 +32,8 @@ struct TfrmMainSeams {
     QString SkinsFolder;
     QStringList StyleNames;
 
-    // Message boxes, the skins folder beside the executable (else the installed
-    // one) and Qt's styles; LockFile is left for the caller to set.
+    // The program's own: the real lock job, message boxes, the skins folder
+    // beside the executable (else the installed one) and Qt's styles.
     static TfrmMainSeams Defaults();
 };
 

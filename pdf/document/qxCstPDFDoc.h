@@ -17,7 +17,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "qxClasses.h"
@@ -273,6 +272,8 @@ public:
     bool IsEncryptionEnabled() const;
     void CreateEncryption();
     std::string EncryptObjectData(const std::string& data, int32_t objectNumber);
+    // The same, in place.
+    void EncryptObjectBytes(char* data, size_t length, int32_t objectNumber);
     std::unique_ptr<TqxPDFDictObject> BuildEncryptDictionary();
     // The owner password given to a file opened with its user password only:
     // a fixed word, the local date and time (yyyymmddhhnnss) and a random number.
@@ -344,7 +345,7 @@ private:
     bool parseStarted_ = false;           // a parse began since the last reset
     bool objectStreamsPending_ = false;   // encrypted: read once a password is accepted
     std::set<int64_t> xrefOffsetsRead_;   // cross-reference sections read, against /Prev cycles
-    std::unordered_set<int32_t> numbersReadFromFile_;  // references already read at their offsets
+    std::vector<bool> numbersReadFromFile_;  // by object number: references already read at their offsets
 
 public:
 

@@ -3,6 +3,7 @@
 // depth-first, each object once, counting every visit in its UseCount. The
 // walk keeps its own stack, so no chain of references or nesting in the file
 // can exhaust the call stack.
+#include <algorithm>
 #include <unordered_set>
 
 #include "qxCstPDFDoc.h"
@@ -65,13 +66,21 @@ public:
         // Stored under generation 0 but not under the reference's generation:
         // the reference names nothing that can be loaded.
         if (store.IndexOf(doc_.DocumentID(), ref->ObjectNumber, 0) >= 0) return;
+        // Without an offset there is nothing to read.
+        const int64_t offset = doc_.GetObjectOffset(ref->ObjectNumber);
+        if (offset == 0) return;
         // An object whose header carries another number than the reference is
         // stored under its header's number; reading it again would never end.
-        if (!doc_.numbersReadFromFile_.insert(ref->ObjectNumber).second) return;
+        // A number with an offset has a cross-reference slot.
+        auto& readFromFile = doc_.numbersReadFromFile_;
+        const auto slot = static_cast<size_t>(ref->ObjectNumber);
+        if (slot >= readFromFile.size()) readFromFile.resize(std::max(doc_.XRefItems.size(), doc_.XRefStmItems.size()));
+        if (readFromFile[slot]) return;
+        readFromFile[slot] = true;
         // Once the model has been read the file is gone: nothing more is loaded.
         if (!doc_.Reader) return;
 
-        doc_.Reader->SetPosition(doc_.GetObjectOffset(ref->ObjectNumber));
+        doc_.Reader->SetPosition(offset);
         std::unique_ptr<TqxPDFIndirectObject> read = doc_.ParseIndirectObject();
         if (!read) return;
         TqxPDFIndirectObject* object = read.get();

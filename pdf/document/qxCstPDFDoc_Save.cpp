@@ -45,8 +45,12 @@ void TqxCustomPDFDocument::SaveToStream(TStream& output) {
         std::unique_ptr<TqxWriteOnlyFilter>& filter;
         ~TRelease() { filter.reset(); }
     } release{OutputFilter};
-    OutputFilter = std::make_unique<TqxWriteOnlyFilter>(&output);
+    // The writer hands over each object and each cross-reference entry on
+    // its own; the output takes them in large blocks.
+    constexpr int64_t kOutputBufferSize = 1 << 20;
+    OutputFilter = std::make_unique<TqxWriteOnlyFilter>(&output, kOutputBufferSize);
     WriteDocument();
+    OutputFilter->Flush();
 }
 
 void TqxCustomPDFDocument::SetNeedAppearances(TqxNeedAppearances mode) {

@@ -109,7 +109,12 @@ void TqxCustomPDFDocument::WriteObjectText(const std::string& text, int32_t numb
 
 void TqxCustomPDFDocument::WriteIndirectObject(const TqxPDFIndirectObject& object) {
     const int32_t number = object.NewObjectNumber;
-    WriteObjectText(WrapObject(number, ObjectToText(number, object.Value.get())), number);
+    // The bytes of WrapObject, handed over in three pieces so that a large
+    // stream body is not copied once more.
+    const std::string body = ObjectToText(number, object.Value.get());
+    WriteObjectText(CRLF + ObjectHeaderText(number) + CRLF, number);
+    OutputFilter->WriteString(body);
+    OutputFilter->WriteString(CRLF + "endobj" + CRLF);
 }
 
 // ---- the save
@@ -246,10 +251,11 @@ std::string TqxCustomPDFDocument::ObjectToText(int32_t objectNumber, const TqxPD
 }
 
 std::string TqxCustomPDFDocument::StringToText(int32_t objectNumber, const TqxPDFStringObject& string) {
-    const std::string content = string.GetContent();
+    std::string content = string.GetContent();
     if (IsEncryptionEnabled() && objectNumber != -1) {
-        const std::string plain = string.IsHex ? HexToBytes(content) : content;
-        return "<" + BytesToHex(EncryptObjectData(plain, objectNumber)) + ">";
+        std::string bytes = string.IsHex ? HexToBytes(content) : std::move(content);
+        EncryptObjectBytes(bytes.data(), bytes.size(), objectNumber);
+        return "<" + BytesToHex(bytes) + ">";
     }
     if (string.IsHex) return string.Value;
     return "(" + EscapeLiteralString(content) + ")";
@@ -257,13 +263,14 @@ std::string TqxCustomPDFDocument::StringToText(int32_t objectNumber, const TqxPD
 
 std::string TqxCustomPDFDocument::ArrayToText(int32_t objectNumber, const TqxPDFArrayObject& array) {
     std::string text = "[ ";
-    for (const auto& item : array.Items) text += ObjectToText(objectNumber, item.get()) + " ";
-    return text + "]";
+    for (const auto& item : array.Items) text.append(ObjectToText(objectNumber, item.get())).append(" ");
+    return text.append("]");
 }
 
 std::string TqxCustomPDFDocument::DictToText(int32_t objectNumber, const TqxPDFDictObject& dict) {
     std::string entries;
-    for (const auto& entry : dict.Entries) entries += entry.Key.Value + " " + ObjectToText(objectNumber, entry.Value.get()) + CRLF;
+    for (const auto& entry : dict.Entries)
+        entries.append(entry.Key.Value).append(" ").append(ObjectToText(objectNumber, entry.Value.get())).append(CRLF);
     // Pages lose their /Parent when read; the one-level tree is their parent now.
     if (IsNameValue(dict.GetValue("/Type"), "/Page")) entries += DictEntryText("/Parent", ReferenceText(PagesNumber));
     return WrapDict(entries);
@@ -277,13 +284,26 @@ std::string TqxCustomPDFDocument::ReferenceToText(const TqxPDFIndirectReference&
 }
 
 std::string TqxCustomPDFDocument::StreamToText(int32_t objectNumber, const TqxPDFStreamObject& stream) {
-    std::string data = stream.Data ? stream.Data->Bytes() : std::string();
-    // The stored dictionary is never changed by a save.
-    std::unique_ptr<TqxPDFDictObject> dict = CloneOf(*stream.Dict);
-    if (compression_.Enabled) data = CompressStreamData(*dict, std::move(data));
-    const std::string dictText = ObjectToText(objectNumber, dict.get());
-    if (IsEncryptionEnabled()) data = EncryptObjectData(data, objectNumber);
-    return dictText + CRLF + "stream" + CRLF + data + CRLF + "endstream";
+    static const std::string kNoData;
+    const std::string& stored = stream.Data ? stream.Data->Bytes() : kNoData;
+    std::string text;
+    std::string compressed;
+    if (compression_.Enabled) {
+        // The stored dictionary is never changed by a save.
+        std::unique_ptr<TqxPDFDictObject> dict = CloneOf(*stream.Dict);
+        compressed = CompressStreamData(*dict, stored);
+        text = ObjectToText(objectNumber, dict.get());
+    } else {
+        text = ObjectToText(objectNumber, stream.Dict.get());
+    }
+    const std::string& data = compression_.Enabled ? compressed : stored;
+    // The data is copied once, into the text, and encrypted there.
+    text.reserve(text.size() + data.size() + 32);
+    text.append(CRLF).append("stream").append(CRLF);
+    const size_t dataStart = text.size();
+    text.append(data);
+    if (IsEncryptionEnabled()) EncryptObjectBytes(text.data() + dataStart, data.size(), objectNumber);
+    return text.append(CRLF).append("endstream");
 }
 
 // ---- compression on save

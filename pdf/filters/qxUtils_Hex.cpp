@@ -1,23 +1,30 @@
 // Hexadecimal text and bytes.
 #include "qxUtils.h"
 
+#include <array>
+
 namespace qx {
 
 namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// The value of a hex digit, or -1.
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+constexpr std::array<int8_t, 256> kHexValues = [] {
+    std::array<int8_t, 256> values{};
+    values.fill(-1);
+    for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<int8_t>(i);
+    for (int i = 0; i < 6; ++i) values['A' + i] = values['a' + i] = static_cast<int8_t>(10 + i);
+    return values;
+}();
 
+// The value of a hex digit, or -1.
+int HexValue(char c) { return kHexValues[static_cast<uint8_t>(c)]; }
+
+// Bytes that are not hex digits are skipped; a last lone digit counts as
+// followed by 0. Written into a block sized for the most it can give.
 template <class Container>
 Container DecodeHex(std::string_view hexText) {
-    Container out;
-    out.reserve(hexText.size() / 2 + 1);
+    Container out(hexText.size() / 2 + 1, 0);
+    auto* next = out.data();
     int high = -1;
     for (char c : hexText) {
         const int nibble = HexValue(c);
@@ -25,11 +32,12 @@ Container DecodeHex(std::string_view hexText) {
         if (high < 0) {
             high = nibble;
         } else {
-            out.push_back(static_cast<typename Container::value_type>((high << 4) | nibble));
+            *next++ = static_cast<typename Container::value_type>((high << 4) | nibble);
             high = -1;
         }
     }
-    if (high >= 0) out.push_back(static_cast<typename Container::value_type>(high << 4));
+    if (high >= 0) *next++ = static_cast<typename Container::value_type>(high << 4);
+    out.resize(static_cast<size_t>(next - out.data()));
     return out;
 }
 }  // namespace

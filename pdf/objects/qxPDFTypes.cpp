@@ -1,5 +1,6 @@
 #include "qxPDFTypes.h"
 
+#include <algorithm>
 #include <array>
 
 #include "qxPDFUtils.h"
@@ -23,13 +24,32 @@ TqxPDFObjectStore::~TqxPDFObjectStore() {
     for (auto& object : objects_) object.reset();
 }
 
+const int* TqxPDFObjectStore::DenseSlot(const ObjectId& id) const {
+    if (id.documentID != denseDocumentID_ || id.generationNumber != 0 || id.objectNumber < 0 ||
+        id.objectNumber >= static_cast<int>(firstIndexOfNumber_.size()))
+        return nullptr;
+    return &firstIndexOfNumber_[static_cast<size_t>(id.objectNumber)];
+}
+
 void TqxPDFObjectStore::Add(std::unique_ptr<TqxPDFIndirectObject> indirectObject) {
     if (!indirectObject) throw qxPDFUtils::ENullObjectError("Expected PDF null object");
     const int index = static_cast<int>(objects_.size());
     const ObjectId id{indirectObject->DocumentID, indirectObject->ObjectNumber, indirectObject->GenerationNumber};
     objects_.push_back(std::move(indirectObject));
-    // emplace keeps an existing entry: the first object added wins.
-    firstIndexOfId_.emplace(id, index);
+    if (index == 0) denseDocumentID_ = id.documentID;
+    // Room for numbers up to a few times the object count, or up to the
+    // numbers the cross-reference data announced, within a sane bound.
+    constexpr int64_t kAnnouncedBound = int64_t{1} << 23;
+    const int64_t reach = std::max(4 * static_cast<int64_t>(objects_.size()) + 1024,
+                                   std::min<int64_t>(int64_t{lastObjectNumber_} + 1, kAnnouncedBound));
+    if (id.documentID == denseDocumentID_ && id.generationNumber == 0 && id.objectNumber >= 0 &&
+        id.objectNumber < reach && id.objectNumber >= static_cast<int>(firstIndexOfNumber_.size()))
+        firstIndexOfNumber_.resize(static_cast<size_t>(reach), -1);
+    // The first object added wins: an earlier one may sit in either index.
+    if (const int* slot = DenseSlot(id); slot && *slot < 0 && firstIndexOfId_.find(id) == firstIndexOfId_.end())
+        firstIndexOfNumber_[static_cast<size_t>(id.objectNumber)] = index;
+    else if (!slot)
+        firstIndexOfId_.emplace(id, index);
     if (!firstIndexOfKey_.empty())
         firstIndexOfKey_.emplace(MakeObjectKey(id.documentID, id.objectNumber, id.generationNumber), index);
 }
@@ -46,7 +66,10 @@ int TqxPDFObjectStore::IndexOfKey(int64_t key) const {
 }
 
 int TqxPDFObjectStore::IndexOf(int32_t documentID, int32_t objectNumber, int32_t generationNumber) const {
-    const auto it = firstIndexOfId_.find(ObjectId{documentID, objectNumber, generationNumber});
+    const ObjectId id{documentID, objectNumber, generationNumber};
+    if (const int* slot = DenseSlot(id); slot && *slot >= 0) return *slot;
+    if (firstIndexOfId_.empty()) return -1;
+    const auto it = firstIndexOfId_.find(id);
     return it == firstIndexOfId_.end() ? -1 : it->second;
 }
 

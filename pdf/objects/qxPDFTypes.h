@@ -56,6 +56,12 @@ public:
 // it, in constant time. The decimal key of MakeObjectKey is not used for
 // lookups by object: it collides ((101, 1, 23) and (101, 12, 3)) and wraps
 // for large object numbers, which would find the wrong object or refuse it.
+//
+// Nearly every object of a store belongs to one document and has generation
+// 0; those are indexed by object number in a plain array, the rest in a hash
+// map. The array grows only in step with the number of objects or up to
+// LastObjectNumber, within a bound, so a huge object number in a damaged
+// file cannot make it large.
 class TqxPDFObjectStore {
 public:
     // Longest chain of references to references that the resolvers follow;
@@ -116,7 +122,16 @@ private:
         size_t operator()(const ObjectId& id) const noexcept;
     };
 
+    // The slot of the array index for id, or nullptr when id is not indexed there.
+    const int* DenseSlot(const ObjectId& id) const;
+
     std::vector<std::unique_ptr<TqxPDFIndirectObject>> objects_;
+    // Index of the first object with generation 0 of denseDocumentID_, by
+    // object number; -1 for none.
+    std::vector<int> firstIndexOfNumber_;
+    int32_t denseDocumentID_ = 0;
+    // Every other first object, and those whose number the array did not
+    // reach when they were added.
     std::unordered_map<ObjectId, int, ObjectIdHash> firstIndexOfId_;
     // Built on the first IndexOfKey call: few callers look up by decimal key.
     mutable std::unordered_map<int64_t, int> firstIndexOfKey_;

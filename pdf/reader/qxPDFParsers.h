@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Exception.h"
 #include "qxClasses.h"
@@ -104,6 +106,24 @@ private:
     template <class Keep>
     void ScanWhile(Keep keep, std::string* out);
     void ReadTokenInto(std::string& token);
+    // Whether the next bytes are word, without moving.
+    bool NextBytesAre(std::string_view word) {
+        if (end_ - cur_ >= static_cast<int64_t>(word.size())) return std::string_view(reinterpret_cast<const char*>(cur_), word.size()) == word;
+        return PeekString(static_cast<int64_t>(word.size())) == word;
+    }
+    // Consumes exactly the bytes of word when they come next; otherwise reads
+    // as many bytes as word has (the caller then reports the mismatch).
+    bool ReadWord(std::string_view word) {
+        if (end_ - cur_ >= static_cast<int64_t>(word.size()) &&
+            std::string_view(reinterpret_cast<const char*>(cur_), word.size()) == word) {
+            cur_ += word.size();
+            readCharFailed_ = false;
+            return true;
+        }
+        return ReadString(static_cast<int64_t>(word.size())) == word;
+    }
+    // A name's text, "/" included; the first byte must be "/".
+    std::string ReadNameText();
 
     // "true" or "false", exactly; the keyword's bytes are consumed either way.
     std::unique_ptr<TqxPDFObject> ParseBoolean(std::string_view word);
@@ -128,6 +148,11 @@ private:
     // Reused for the up to three tokens of a number, reference or object header,
     // so that parsing numbers allocates nothing once they have grown.
     std::string token1_, token2_, token3_;
+    // Members of the arrays and dictionaries being parsed, one list per
+    // nesting level and reused: a container's members are moved into it in
+    // one right-sized block at its end instead of growing it step by step.
+    std::deque<std::vector<std::unique_ptr<TqxPDFObject>>> arrayItems_;
+    std::deque<std::vector<TqxPDFDictEntry>> dictEntries_;
 };
 
 template <class Keep>

@@ -15,6 +15,9 @@ TqxPDFStreamReader::TqxPDFStreamReader(int32_t documentID, TStream* stream)
     : TqxRandomAccessFilter(stream), documentID_(documentID) {}
 
 void TqxPDFStreamReader::SkipWhiteSpace() {
+    // Usually a blank or two inside the window.
+    while (cur_ < end_ && IsWhiteSpace(*cur_)) ++cur_;
+    if (cur_ < end_ && *cur_ != '%') return;
     while (HasByte()) {
         const uint8_t b = *cur_;
         if (IsWhiteSpace(b)) {
@@ -29,6 +32,17 @@ void TqxPDFStreamReader::SkipWhiteSpace() {
 }
 
 void TqxPDFStreamReader::ReadTokenInto(std::string& token) {
+    // A token that ends inside the window is taken in one piece.
+    if (cur_ < end_) {
+        const uint8_t* stop = cur_ + 1;
+        while (stop < end_ && !IsTokenDelimiter(*stop)) ++stop;
+        if (stop < end_) {
+            token.assign(reinterpret_cast<const char*>(cur_), static_cast<size_t>(stop - cur_));
+            cur_ = stop;
+            SkipWhiteSpace();
+            return;
+        }
+    }
     token.clear();
     if (HasByte()) {
         token.push_back(static_cast<char>(*cur_++));

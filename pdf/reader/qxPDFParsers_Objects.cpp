@@ -46,6 +46,23 @@ bool EqualsIgnoreCase(std::string_view text, std::string_view lowerWord) {
 // The offending byte for a message; the data may also have ended.
 std::string ByteText(uint8_t b, bool present) { return present ? std::string(1, static_cast<char>(b)) : "end of data"; }
 
+// The reusable member list of one nesting level, emptied.
+template <class T>
+std::vector<T>& MembersAt(std::deque<std::vector<T>>& lists, int level) {
+    while (static_cast<int>(lists.size()) <= level) lists.emplace_back();
+    std::vector<T>& members = lists[static_cast<size_t>(level)];
+    members.clear();  // what a failed parse left behind
+    return members;
+}
+
+// Moves the members into a block of exactly their number.
+template <class T>
+void MoveMembers(std::vector<T>& members, std::vector<T>& into) {
+    into.reserve(members.size());
+    for (T& member : members) into.push_back(std::move(member));
+    members.clear();
+}
+
 }  // namespace
 
 // Counts the open arrays, dictionaries and object headers, each of which
@@ -71,7 +88,7 @@ std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseObject() {
         case '/': return ParseName();
         case '(': return ParseString();
         case '<':
-            if (PeekString(2) == "<<") return ParseDictionary();
+            if (NextBytesAre("<<")) return ParseDictionary();
             return ParseString();
         case ')':
         case '>':
@@ -85,14 +102,14 @@ std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseObject() {
 }
 
 std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseBoolean(std::string_view word) {
-    if (ReadString(static_cast<int64_t>(word.size())) != word) {
+    if (!ReadWord(word)) {
         throw qxPDFUtils::EBooleanError(FormatMessage("Expected boolean (%s) object", std::string(word)));
     }
     return std::make_unique<TqxPDFBooleanObject>(word == "true");
 }
 
 std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseNull() {
-    if (ReadString(4) != "null") throw qxPDFUtils::ENullObjectError("Expected PDF null object");
+    if (!ReadWord("null")) throw qxPDFUtils::ENullObjectError("Expected PDF null object");
     return std::make_unique<TqxPDFNullObject>();
 }
 
@@ -208,6 +225,10 @@ std::unique_ptr<TqxPDFStringObject> TqxPDFStreamReader::ParseString() {
 }
 
 std::unique_ptr<TqxPDFNameObject> TqxPDFStreamReader::ParseName() {
+    return std::make_unique<TqxPDFNameObject>(ReadNameText());
+}
+
+std::string TqxPDFStreamReader::ReadNameText() {
     SkipWhiteSpace();
     const bool present = HasByte();
     const uint8_t first = ReadChar();
@@ -218,7 +239,7 @@ std::unique_ptr<TqxPDFNameObject> TqxPDFStreamReader::ParseName() {
     ScanWhile([](uint8_t c) { return !IsNameTerminator(c); }, &name);
     // A white-space terminator belongs to the name; a delimiter starts the next token.
     if (HasByte() && IsWhiteSpace(*cur_)) ++cur_;
-    return std::make_unique<TqxPDFNameObject>(std::move(name));
+    return name;
 }
 
 std::unique_ptr<TqxPDFArrayObject> TqxPDFStreamReader::ParseArray() {
@@ -227,16 +248,18 @@ std::unique_ptr<TqxPDFArrayObject> TqxPDFStreamReader::ParseArray() {
     const uint8_t first = ReadChar();
     if (first != '[') throw qxPDFUtils::EArrayReadError(FormatMessage("Error reading PDF array (%s)", ByteText(first, present)));
     NestingGuard guard(*this);
-    auto array = std::make_unique<TqxPDFArrayObject>();
+    auto& items = MembersAt(arrayItems_, nesting_);
     SkipWhiteSpace();
     for (;;) {
         std::unique_ptr<TqxPDFObject> item = ParseObject();
         if (!item) break;
-        array->Add(std::move(item));
+        items.push_back(std::move(item));
         SkipWhiteSpace();
         if (PeekChar() == ']') break;
     }
     ReadChar();  // normally the "]"
+    auto array = std::make_unique<TqxPDFArrayObject>();
+    MoveMembers(items, array->Items);
     return array;
 }
 
@@ -250,18 +273,20 @@ std::unique_ptr<TqxPDFDictObject> TqxPDFStreamReader::ParseDictionary() {
         }
     }
     NestingGuard guard(*this);
-    auto dict = std::make_unique<TqxPDFDictObject>();
+    auto& entries = MembersAt(dictEntries_, nesting_);
     for (;;) {
         SkipWhiteSpace();
-        if (PeekString(2) == ">>") {
+        if (NextBytesAre(">>")) {
             Skip(2);
+            auto dict = std::make_unique<TqxPDFDictObject>();
+            MoveMembers(entries, dict->Entries);
             return dict;
         }
-        std::unique_ptr<TqxPDFNameObject> key = ParseName();
+        std::string key = ReadNameText();
         std::unique_ptr<TqxPDFObject> value = ParseObject();
         // A key directly followed by ">>", ")" or "]" has no value: the entry is
         // dropped, as a PDF entry whose value is null counts as absent.
-        if (value) dict->Add(std::move(key), std::move(value));
+        if (value) entries.push_back({TqxPDFNameObject(std::move(key)), std::move(value)});
     }
 }
 

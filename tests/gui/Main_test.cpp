@@ -1,110 +1,27 @@
-#include "Main.h"
-
-#include <QApplication>
-#include <QFile>
+// The window driven through its controls, with a fake lock job.
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <memory>
 #include <stdexcept>
 
 #include "Exception.h"
-#include "Settings.h"
+#include "WindowTest.h"
 
+namespace guitest {
 namespace {
 
-using ferrask::TLockResult;
-
 const QString EmptyFieldsWarning = "Выберите PDF файл и каталог\n куда будет сохранен обработанный файл.";
-
-struct TShownMessage {
-    TMessageKind kind;
-    QString text;
-};
-
-class WindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(temp_.isValid());
-        ferrask::SetSettingsFileOverride(ConfIni().toStdString());
-        qApp->setStyleSheet(QString());
-    }
-    void TearDown() override { ferrask::SetSettingsFileOverride(""); }
-
-    QString ConfIni() const { return temp_.filePath("conf.ini"); }
-    QByteArray ReadConf() const {
-        QFile file(ConfIni());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    void WriteConf(const QByteArray& content) const {
-        QFile file(ConfIni());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-    ino_t ConfInode() const {
-        struct stat info {};
-        ::stat(ConfIni().toLocal8Bit().constData(), &info);
-        return info.st_ino;
-    }
-
-    // Builds and shows the real window with recording seams.
-    TfrmMain& Start(const QString& skinsFolder = FERRASK_SKINS_DIR, const QStringList& styles = {"Fusion"}) {
-        TfrmMainSeams seams;
-        seams.LockFile = [this](const std::string& input, const std::string& folder) {
-            lockCalls_.push_back({input, folder});
-            return lock_(input, folder);
-        };
-        seams.ShowMessage = [this](TMessageKind kind, const QString& text) { messages_.push_back({kind, text}); };
-        seams.ShowApplicationError = [this](const QString& text) { applicationErrors_ << text; };
-        seams.SkinsFolder = skinsFolder;
-        seams.StyleNames = styles;
-        window_ = std::make_unique<TfrmMain>(std::move(seams));
-        window_->show();
-        return *window_;
-    }
-
-    template <class T>
-    T* Find(const char* name) const {
-        T* child = window_->findChild<T*>(name);
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
-    QLineEdit* FileField() const { return Find<QLineEdit>("CompressFileIn"); }
-    QLineEdit* FolderField() const { return Find<QLineEdit>("DirFileOut"); }
-    QListWidget* SkinList() const { return Find<QListWidget>("SkinsListBox"); }
-    int CurrentPage() const { return Find<QStackedWidget>("sNoteMain")->currentIndex(); }
-
-    void ClickSkin(const QString& name) {
-        const QList<QListWidgetItem*> items = SkinList()->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1) << name.toStdString();
-        const QRect rect = SkinList()->visualItemRect(items[0]);
-        QTest::mouseClick(SkinList()->viewport(), Qt::LeftButton, {}, rect.center());
-    }
-
-    QTemporaryDir temp_;
-    std::unique_ptr<TfrmMain> window_;
-    std::function<TLockResult(const std::string&, const std::string&)> lock_ = [](const std::string&,
-                                                                                 const std::string&) {
-        return TLockResult{true, "report.pdf успешно закрыт.", "", ""};
-    };
-    std::vector<std::pair<std::string, std::string>> lockCalls_;
-    std::vector<TShownMessage> messages_;
-    QStringList applicationErrors_;
-};
 
 TEST_F(WindowTest, LooksAsDesigned) {
     TfrmMain& window = Start();
     EXPECT_EQ(window.windowTitle(), "Tolbrek Ferrask");
     EXPECT_EQ(window.minimumSize(), QSize(544, 149));
     EXPECT_EQ(window.maximumSize(), QSize(544, 149));
+    EXPECT_EQ(window.size(), QSize(544, 149));
+    EXPECT_EQ(Find<QFrame>("spnlFrame")->width(), 144);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(window.font().family(), "DejaVu Sans");
@@ -127,6 +44,14 @@ TEST_F(WindowTest, LooksAsDesigned) {
     EXPECT_EQ(FileField()->maxLength(), 255);
     EXPECT_EQ(FolderField()->maxLength(), 255);
     EXPECT_EQ(Find<QToolButton>("sFrameBarMainItem0")->iconSize(), QSize(24, 24));
+    const QStackedWidget* notebook = Find<QStackedWidget>("sNoteMain");
+    ASSERT_EQ(notebook->count(), 3);
+    const char* const pages[] = {"Compress", "OptionsAll", "Info"};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(notebook->widget(i)->objectName(), pages[i]);
+
+    // The second item's frame exists once the item is opened.
+    QTest::mouseClick(Find<QToolButton>("sFrameBarMainItem1"), Qt::LeftButton);
+    EXPECT_EQ(Find<QToolButton>("sSpeedBOptionsAll")->text(), "внешний вид");
 }
 
 TEST_F(WindowTest, FrameBarAndFramesChooseTheNotebookPage) {
@@ -223,7 +148,7 @@ TEST_F(WindowTest, EmptyFieldWarnsAndLocksNothing) {
         FolderField()->setText(c.folder);
         FileField()->setText(c.file);
         FolderField()->setText(c.folder);
-        QTest::mouseClick(Find<QPushButton>("btnRun"), Qt::LeftButton);
+        ClickRun();
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0].kind, TMessageKind::mkWarning);
         EXPECT_EQ(messages_[0].text, EmptyFieldsWarning);
@@ -248,7 +173,7 @@ TEST_F(WindowTest, RunShowsTheJobsMessageOnly) {
         SCOPED_TRACE(c.result.Message);
         messages_.clear();
         lock_ = [&c](const std::string&, const std::string&) { return c.result; };
-        QTest::mouseClick(Find<QPushButton>("btnRun"), Qt::LeftButton);
+        ClickRun();
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0].kind, c.kind);
         EXPECT_EQ(messages_[0].text, QString::fromStdString(c.result.Message));
@@ -271,7 +196,7 @@ TEST_F(WindowTest, AnExceptionFromTheJobNeverShowsItsText) {
             fail();
             return {};
         };
-        QTest::mouseClick(Find<QPushButton>("btnRun"), Qt::LeftButton);
+        ClickRun();
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0].kind, TMessageKind::mkError);
         EXPECT_EQ(messages_[0].text, "Произошла ошибка. Отчёт за май.pdf не закрыт.");
@@ -353,3 +278,4 @@ TEST_F(WindowTest, ReadOnlySettingsFileReachesTheErrorDisplay) {
 }
 
 }  // namespace
+}  // namespace guitest

@@ -66,6 +66,27 @@ TEST(ObjectStore, LargeObjectNumbersAndDocumentIdsAreFound) {
     }
 }
 
+TEST(ObjectStore, TheFirstObjectWinsWhateverIndexItLandedIn) {
+    // A number far beyond the objects seen so far is indexed apart from the
+    // rest; once many objects have arrived, a duplicate of it must still lose.
+    TqxPDFObjectStore store;
+    store.Add(Obj(50000, 0, Int(1)));
+    store.Add(std::make_unique<TqxPDFIndirectObject>(kDoc + 1, 7, 0, Int(2)));  // another document
+    store.Add(Obj(7, 2, Int(3)));                                              // another generation
+    for (int n = 0; n < 20000; ++n) store.Add(Obj(100000 + n, 0, nullptr));
+    store.Add(Obj(50000, 0, Int(4)));
+    store.Add(std::make_unique<TqxPDFIndirectObject>(kDoc + 1, 7, 0, Int(5)));
+    store.Add(Obj(7, 2, Int(6)));
+    store.Add(Obj(7, 0, Int(7)));
+    EXPECT_EQ(store.IndexOf(kDoc, 50000, 0), 0);
+    EXPECT_EQ(store.IndexOf(kDoc + 1, 7, 0), 1);
+    EXPECT_EQ(store.IndexOf(kDoc, 7, 2), 2);
+    EXPECT_EQ(store.IndexOf(kDoc, 7, 0), store.Count() - 1);
+    EXPECT_EQ(store.IndexOf(kDoc, 100000 + 19999, 0), 3 + 19999);
+    EXPECT_EQ(store.IndexOf(kDoc, 99999, 0), -1);
+    EXPECT_EQ(store.IndexOf(kDoc, -1, 0), -1);
+}
+
 TEST(ObjectStore, ErrorsAndNumbering) {
     TqxPDFObjectStore store;
     EXPECT_THROW(store.Add(nullptr), qxPDFUtils::ENullObjectError);
