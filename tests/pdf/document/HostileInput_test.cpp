@@ -62,4 +62,49 @@ TEST_P(HostileInput, IsRefusedWithAnEngineException) {
 INSTANTIATE_TEST_SUITE_P(FoundByFuzzing, HostileInput, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
+// Damage the load survives, found by fuzzing: references to objects that
+// exist nowhere are written as null, and the lock's output must then load
+// again with every page.
+struct SurvivingCase {
+    const char* name;
+    const char* catalogExtra;  // entries added to the catalog
+};
+
+const SurvivingCase kSurviving[] = {
+    {"DanglingFontOfAFormField", "/AcroForm << /Fields [4 0 R] /DR << /Font 5 0 R >> >>"},
+    {"DanglingCatalogEntries", "/Metadata 9 0 R /Dests 9 0 R /OpenAction 9 0 R /Outlines 9 0 R /Names 9 0 R"},
+};
+
+class HostileInputThatLocks : public testing::TestWithParam<SurvivingCase> {};
+
+TEST_P(HostileInputThatLocks, SurvivesTheLockAndTheReload) {
+    const SurvivingCase& c = GetParam();
+    PdfFileBuilder pdf;
+    pdf.Object(1, std::string("<< /Type /Catalog /Pages 2 0 R ") + c.catalogExtra + " >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>");
+    pdf.Object(4, "<< /FT /Tx /T (Name) /DA (0 g /F5 0 Tf) /Rect [0 0 10 10] /P 3 0 R >>");
+    pdf.Object(5, "<< /F5 9 0 R >>");  // object 9 exists nowhere
+    pdf.Table("<< /Size 6 /Root 1 0 R >>");
+    PdfFileBuilder input("");
+    input.Raw(pdf.Bytes());
+    const std::string in = input.Save(std::string(c.name) + ".pdf").string();
+    const std::string out = (qx::test::TempDir() / (std::string(c.name) + "-locked.pdf")).string();
+
+    TqxPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(in));
+    doc.Encryption().SetEnabled(true);
+    doc.Encryption().SetLevel(TqxPDFEncryptionLevel::el128bit);
+    doc.Encryption().SetOwnerPassword("owner");
+    doc.Encryption().SetUserPassword("");
+    doc.SaveToFile(out, TqxNeedAppearances::naKeep);
+
+    TqxPDFDocument reloaded;
+    ASSERT_TRUE(reloaded.LoadFromFile(out));
+    EXPECT_EQ(reloaded.PageCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FoundByFuzzing, HostileInputThatLocks, testing::ValuesIn(kSurviving),
+                         [](const testing::TestParamInfo<SurvivingCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
