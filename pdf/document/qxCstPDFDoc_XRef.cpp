@@ -426,6 +426,11 @@ void TqxCustomPDFDocument::ReadObjectStream(int32_t number, std::vector<TqxPDFOb
     int64_t count = IntegerValue(ObjectStore->Resolve(dict.GetValue("/N")), "/N");
     int64_t first = IntegerValue(ObjectStore->Resolve(dict.GetValue("/First")), "/First");
     ObjectStreamReader = std::make_unique<TqxPDFStreamReader>(DocumentID(), data.get());
+    // The reader refers to data: it must go first, also when a parse below raises.
+    struct ReleaseReader {
+        std::unique_ptr<TqxPDFStreamReader>& reader;
+        ~ReleaseReader() { reader.reset(); }
+    } releaseReader{ObjectStreamReader};
     TqxPDFStreamReader& reader = *ObjectStreamReader;
     reader.SetPosition(0);
     for (int64_t i = 0; i < count; ++i) {
@@ -460,7 +465,6 @@ void TqxCustomPDFDocument::ReadObjectStream(int32_t number, std::vector<TqxPDFOb
             ObjectStore->Add(std::move(stored));
         }
     }
-    ObjectStreamReader.reset();
 }
 
 }  // namespace qx
