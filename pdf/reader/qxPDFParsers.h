@@ -109,7 +109,8 @@ private:
     void ReadTokenInto(std::string& token);
     // Whether the next bytes are word, without moving.
     bool NextBytesAre(std::string_view word) {
-        if (end_ - cur_ >= static_cast<int64_t>(word.size())) return std::string_view(reinterpret_cast<const char*>(cur_), word.size()) == word;
+        if (end_ - cur_ >= static_cast<int64_t>(word.size()))
+            return std::string_view(reinterpret_cast<const char*>(cur_), word.size()) == word;
         return PeekString(static_cast<int64_t>(word.size())) == word;
     }
     // Consumes exactly the bytes of word when they come next; otherwise reads
@@ -133,8 +134,8 @@ private:
     std::unique_ptr<TqxPDFObject> ParseIndirectObject(int32_t objectNumber, int32_t generationNumber);
     std::unique_ptr<TqxPDFObject> NumberFromToken(const std::string& token);
     // The body of a string after its opening delimiter, up to the matching
-    // closing one (not included).
-    std::string ReadStringBody(uint8_t open, uint8_t close);
+    // closing one (not included), appended to body.
+    void ReadStringBody(uint8_t open, uint8_t close, std::string& body);
 
     // Finding "endstream" when the length is wrong; -1 when there is none.
     int64_t FindEndStreamBackward(int64_t from, int64_t downTo);

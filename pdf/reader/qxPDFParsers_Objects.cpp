@@ -174,8 +174,7 @@ std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::NumberFromToken(const std::str
     RaiseNotAnInteger(token);
 }
 
-std::string TqxPDFStreamReader::ReadStringBody(uint8_t open, uint8_t close) {
-    std::string body;
+void TqxPDFStreamReader::ReadStringBody(uint8_t open, uint8_t close, std::string& body) {
     int depth = 1;
     for (;;) {
         ScanWhile([open, close](uint8_t c) { return c != '\\' && c != open && c != close; }, &body);
@@ -195,7 +194,7 @@ std::string TqxPDFStreamReader::ReadStringBody(uint8_t open, uint8_t close) {
         if (b == open) {
             ++depth;
         } else if (--depth == 0) {
-            return body;
+            return;
         }
         body.push_back(static_cast<char>(b));
     }
@@ -209,20 +208,21 @@ std::unique_ptr<TqxPDFStringObject> TqxPDFStreamReader::ParseString() {
         throw qxPDFUtils::EStringReadError(FormatMessage("Error reading PDF string (%s)", ByteText(open, present)));
     }
     bool isHex = open == '<';
-    std::string body = ReadStringBody(open, isHex ? '>' : ')');
-    // A hex string keeps its digits as read, white space included.
-    if (!isHex) body = UnescapeLiteralString(body);
-    if (decryptor_ && !body.empty()) {
+    // The value is built in place: the opening delimiter, the body after it,
+    // then the closing delimiter; large strings are not copied around.
+    std::string value(1, static_cast<char>(open));
+    ReadStringBody(open, isHex ? '>' : ')', value);
+    const auto body = [&value] { return std::string_view(value).substr(1); };
+    // A hex string keeps its digits as read, white space included; a literal
+    // string without a backslash has nothing to unescape.
+    if (!isHex && body().find('\\') != std::string_view::npos) value = "(" + UnescapeLiteralString(body());
+    if (decryptor_ && !body().empty()) {
         if (isHex) {
-            body = HexToBytes(body);
+            value = "(" + HexToBytes(body());
             isHex = false;
         }
-        body = decryptor_->DecryptString(std::move(body), currentObjectNumber_, currentGenerationNumber_);
+        decryptor_->DecryptInPlace(value.data() + 1, value.size() - 1, currentObjectNumber_, currentGenerationNumber_);
     }
-    std::string value;
-    value.reserve(body.size() + 2);
-    value.push_back(isHex ? '<' : '(');
-    value += body;
     value.push_back(isHex ? '>' : ')');
     return std::make_unique<TqxPDFStringObject>(std::move(value), isHex);
 }

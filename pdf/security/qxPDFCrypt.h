@@ -190,6 +190,9 @@ public:
 
     // The data of one object decrypted; pass the bytes by move to avoid a copy.
     std::string DecryptString(std::string data, int32_t objectNumber, int32_t generation) const;
+    void DecryptInPlace(void* data, std::size_t length, int32_t objectNumber, int32_t generation) const {
+        CryptObjectData(decryptionKey_, objectNumber, generation, data, length);
+    }
     // Replaces the stream's content by its decryption and rewinds it.
     void DecryptStream(TMemoryStream& stream, int32_t objectNumber, int32_t generation) const;
 
