@@ -64,11 +64,13 @@ fuzz: fuzz-build
 		scripts/run-fuzzer $(FUZZ_BUILD) $$f $(FUZZ_SECONDS) || exit 1; \
 	done
 
-# The whole test suite with the address and undefined-behaviour sanitizers.
+# The whole test suite with the address and undefined-behaviour sanitizers,
+# then the lock job over the shared corpus: a locked file or a clean refusal each.
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERRASK_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@if [ -d ../shared/corpus ]; then scripts/lock-check $(ASAN_BUILD)/pdflock ../shared/corpus; fi
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(ASAN_BUILD)

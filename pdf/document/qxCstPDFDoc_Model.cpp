@@ -139,6 +139,10 @@ void TqxCustomPDFDocument::ReadDocumentModel() {
     if (!catalog)
         throw EPDFFileCorruptedError(
             FormatMessage("The catalog (object %d) is missing or not a dictionary", Trailer->RootObjectNumber));
+    // An entry whose value is null counts as absent. The writer writes a
+    // reference to an object it leaves out as null, so its own files have them.
+    for (int i = catalog->Count() - 1; i >= 0; --i)
+        if (const TqxPDFObject* value = catalog->GetValueAt(i); !value || value->IsNull()) catalog->Delete(i);
     ReadCatalogEntries(*catalog);
 }
 

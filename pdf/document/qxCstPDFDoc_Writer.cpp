@@ -17,6 +17,14 @@ namespace {
 const std::string CRLF = "\r\n";
 const std::u16string Producer = u"Tolbrek Ombraset V2.5";
 
+// The dictionary's /Length is a number (not a reference) equal to size.
+bool HasDirectLength(const TqxPDFDictObject& dict, size_t size) {
+    const TqxPDFObject* length = dict.GetValue("/Length");
+    if (const auto* i = As<TqxPDFIntegerObject>(length)) return i->Value >= 0 && static_cast<size_t>(i->Value) == size;
+    if (const auto* i = As<TqxPDFInt64Object>(length)) return i->Value >= 0 && static_cast<size_t>(i->Value) == size;
+    return false;
+}
+
 constexpr int32_t CatalogNumber = 1;
 constexpr int32_t InfoNumber = 2;
 constexpr int32_t PagesNumber = 3;
@@ -286,17 +294,21 @@ std::string TqxCustomPDFDocument::ReferenceToText(const TqxPDFIndirectReference&
 std::string TqxCustomPDFDocument::StreamToText(int32_t objectNumber, const TqxPDFStreamObject& stream) {
     static const std::string kNoData;
     const std::string& stored = stream.Data ? stream.Data->Bytes() : kNoData;
-    std::string text;
+    // The stored dictionary is never changed by a save: a changed one is a copy.
+    std::unique_ptr<TqxPDFDictObject> dict;
     std::string compressed;
     if (compression_.Enabled) {
-        // The stored dictionary is never changed by a save.
-        std::unique_ptr<TqxPDFDictObject> dict = CloneOf(*stream.Dict);
+        dict = CloneOf(*stream.Dict);
         compressed = CompressStreamData(*dict, stored);
-        text = ObjectToText(objectNumber, dict.get());
-    } else {
-        text = ObjectToText(objectNumber, stream.Dict.get());
     }
     const std::string& data = compression_.Enabled ? compressed : stored;
+    // /Length tells the size of the data written: the stored value may refer
+    // to a length object or be a length the reader had to correct.
+    if (dict || !HasDirectLength(*stream.Dict, data.size())) {
+        if (!dict) dict = CloneOf(*stream.Dict);
+        dict->SetValue("/Length", std::make_unique<TqxPDFInt64Object>(static_cast<int64_t>(data.size())));
+    }
+    std::string text = ObjectToText(objectNumber, dict ? dict.get() : stream.Dict.get());
     // The data is copied once, into the text, and encrypted there.
     text.reserve(text.size() + data.size() + 32);
     text.append(CRLF).append("stream").append(CRLF);

@@ -51,6 +51,15 @@ void CheckObjectNumber(int64_t number) {
         throw ECrossReferenceError(FormatMessage("Invalid object number in cross-reference data (%d)", number));
 }
 
+// count object numbers from first (both not negative), checked without
+// overflowing.
+void CheckObjectRun(int64_t first, int64_t count) {
+    CheckObjectNumber(first);
+    if (count > kMaxObjectNumber + 1 - first)
+        throw ECrossReferenceError(
+            FormatMessage("Cross-reference entries beyond the highest object number (%d)", kMaxObjectNumber));
+}
+
 // Puts item into slot n of a list indexed by object number, padding with empty slots.
 template <class T>
 void PlaceInSlot(std::vector<std::unique_ptr<T>>& list, int64_t n, std::unique_ptr<T> item) {
@@ -166,7 +175,7 @@ void TqxCustomPDFDocument::ReadXRefSection(int64_t offset) {
         int64_t count = TextToInt64(Reader->ReadToken());
         if (count == 0) return;
         if (count < 0 || first < 0) throw ECrossReferenceError("Invalid cross-reference subsection");
-        CheckObjectNumber(first + count - 1);
+        CheckObjectRun(first, count);
         SkipToDigit();
         for (int64_t i = 0; i < count; ++i) {
             std::string entry = ReadXRefEntry();
@@ -234,9 +243,16 @@ void TqxCustomPDFDocument::ReadXRefStream(int64_t offset) {
     const std::string& bytes = data->Bytes();
     size_t pos = 0;
     const size_t entrySize = static_cast<size_t>(widths[0] + widths[1] + widths[2]);
+    // Entries of no bytes, or more entries than there are object numbers
+    // (an /Index naming the same numbers again and again), would let the
+    // dictionary alone ask for billions of entries.
+    if (entrySize == 0) throw ECrossReferenceError("Invalid /W in cross-reference stream");
+    int64_t entriesRead = 0;
     // False once the data has no complete entry left.
     auto readEntry = [&](int64_t n) {
         if (pos + entrySize > bytes.size()) return false;
+        if (++entriesRead > kMaxObjectNumber + 1)
+            throw ECrossReferenceError("Too many entries in cross-reference stream");
         int64_t fields[3];
         for (int f = 0; f < 3; ++f) {
             uint64_t value = 0;
@@ -250,7 +266,7 @@ void TqxCustomPDFDocument::ReadXRefStream(int64_t offset) {
     };
     auto readRun = [&](int64_t first, int64_t count) {
         if (first < 0 || count < 0) throw ECrossReferenceError("Invalid /Index in cross-reference stream");
-        CheckObjectNumber(first + count - 1);
+        CheckObjectRun(first, count);
         for (int64_t i = 0; i < count; ++i)
             if (!readEntry(first + i)) return false;
         return true;

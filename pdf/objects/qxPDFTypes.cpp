@@ -103,7 +103,9 @@ TqxPDFObject* TqxPDFObjectStore::FollowReferences(TqxPDFObject* obj) const {
 template <class T>
 T* TqxPDFObjectStore::ResolveAs(TqxPDFObject* obj) const {
     obj = FollowReferences(obj);
-    if (!obj) return nullptr;
+    // A null value means the entry is absent, as for a reference to nothing:
+    // the writer turns references to objects it does not write into nulls.
+    if (!obj || obj->IsNull()) return nullptr;
     if (T* result = As<T>(obj)) return result;
     RaiseUnexpectedObject();
 }

@@ -90,14 +90,15 @@ public:
     int32_t GetNextObjectNumber() { return ++lastObjectNumber_; }
 
     // The resolvers follow references through the store (they never load
-    // anything): nullptr and a reference to an object not stored give nullptr.
+    // anything): nullptr, a null object and a reference to an object not
+    // stored give nullptr.
     // The result is the stored object itself. A kind they cannot return raises
     // qxPDFUtils::EUnexpectedObjectError "Unexpected PDF object encountered".
     TqxPDFDictObject* ResolveDict(TqxPDFObject* obj) const;
     TqxPDFIntegerObject* ResolveInteger(TqxPDFObject* obj) const;
     TqxPDFNameObject* ResolveName(TqxPDFObject* obj) const;
     TqxPDFStringObject* ResolveString(TqxPDFObject* obj) const;
-    // A null gives nullptr; a name gives a one-element array holding a copy of
+    // A name gives a one-element array holding a copy of
     // that name. The store owns that array and keeps it until it is destroyed
     // (one per name text, shared by every caller): callers read it and never
     // destroy or change it, and the caller's own name object stays theirs.

@@ -38,7 +38,8 @@ public:
 // data; they do not depend on a flag left behind by an earlier peek.
 //
 // Damaged input: a dictionary key directly followed by ">>", ")" or "]" has no
-// value and its entry is dropped; data that ends inside a string raises
+// value and its entry is dropped; an object header directly followed by one
+// of them gives an indirect object holding null; data that ends inside a string raises
 // EStringReadError "Error reading PDF string (unterminated)" instead of giving
 // a cut-off string; a negative stream length raises EStreamReadError.
 class TqxPDFStreamReader : public TqxRandomAccessFilter {

@@ -152,6 +152,9 @@ std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseIndirectObject(int32_t ob
         auto stream = std::make_unique<TqxPDFStreamObject>(std::unique_ptr<TqxPDFDictObject>(dict));
         return std::make_unique<TqxPDFIndirectObject>(documentID_, objectNumber, generation, std::move(stream));
     }
+    // A header directly followed by a closing delimiter has no value: the
+    // object is null, so that no indirect object is ever left without one.
+    if (!value) value = std::make_unique<TqxPDFNullObject>();
     return std::make_unique<TqxPDFIndirectObject>(documentID_, objectNumber, generation, std::move(value));
 }
 

@@ -1,4 +1,4 @@
-// Damaged and hostile files that the fuzzers found mishandled: each must be
+// Damaged and hostile files that were mishandled (most found by fuzzing): each must be
 // refused with an engine exception (and, under the sanitizers, without any
 // memory fault on the way out).
 #include <gtest/gtest.h>
@@ -29,6 +29,19 @@ std::string WithObjectStream(const std::string& streamDict, const std::string& b
     return pdf.Bytes();
 }
 
+// Catalog 1, page tree 2 and page 3, then the cross-reference data that make
+// writes after them.
+std::string WithXRef(const std::function<int64_t(PdfFileBuilder&)>& xref) {
+    PdfFileBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R >>");
+    pdf.StartXRef(xref(pdf));
+    return pdf.Bytes();
+}
+
+const char kBeyondTheLimit[] = "Cross-reference entries beyond the highest object number";
+
 struct HostileCase {
     const char* name;
     std::function<std::string()> bytes;
@@ -41,6 +54,41 @@ const HostileCase kCases[] = {
     {"ObjectStreamHeaderNotANumber",
      [] { return WithObjectStream("/N 2 /First 8", "1 0 two 9 << /Type /Catalog /Pages 2 0 R >>"); },
      "is not a valid integer value"},
+    // Counts near the 64-bit limit overflowed the check of the last object number.
+    {"SubsectionCountNearTheLimit",
+     [] {
+         return WithXRef([](PdfFileBuilder& pdf) {
+             int64_t at = pdf.Offset();
+             pdf.Raw("xref\n1 9223372036854775807\n0000000009 00000 n\r\ntrailer\n<< /Size 2 /Root 1 0 R >>\n");
+             return at;
+         });
+     },
+     kBeyondTheLimit},
+    {"SubsectionStartNearTheLimit",
+     [] {
+         return WithXRef([](PdfFileBuilder& pdf) {
+             int64_t at = pdf.Offset();
+             pdf.Raw("xref\n9223372036854775807 2\n0000000009 00000 n\r\ntrailer\n<< /Size 2 /Root 1 0 R >>\n");
+             return at;
+         });
+     },
+     "Invalid object number in cross-reference data"},
+    {"IndexNearTheLimit",
+     [] {
+         return WithXRef([](PdfFileBuilder& pdf) {
+             return pdf.Stream(20, "/Type /XRef /Size 21 /Root 1 0 R /W [1 2 1] "
+                                   "/Index [9223372036854775807 9223372036854775807]",
+                               std::string(8, '\0'));
+         });
+     },
+     "Invalid object number in cross-reference data"},
+    {"SizeOfBillions",
+     [] {
+         return WithXRef([](PdfFileBuilder& pdf) {
+             return pdf.Stream(20, "/Type /XRef /Size 4000000000 /Root 1 0 R /W [1 2 1]", std::string(8, '\0'));
+         });
+     },
+     kBeyondTheLimit},
 };
 
 class HostileInput : public testing::TestWithParam<HostileCase> {};
@@ -59,7 +107,52 @@ TEST_P(HostileInput, IsRefusedWithAnEngineException) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FoundByFuzzing, HostileInput, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Damaged, HostileInput, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+// Damage the load survives, found by fuzzing: references to objects that
+// exist nowhere are written as null, and the lock's output must then load
+// again with every page.
+struct SurvivingCase {
+    const char* name;
+    const char* catalogExtra;  // entries added to the catalog
+};
+
+const SurvivingCase kSurviving[] = {
+    {"DanglingFontOfAFormField", "/AcroForm << /Fields [4 0 R] /DR << /Font 5 0 R >> >>"},
+    {"DanglingCatalogEntries", "/Metadata 9 0 R /Dests 9 0 R /OpenAction 9 0 R /Outlines 9 0 R /Names 9 0 R"},
+};
+
+class HostileInputThatLocks : public testing::TestWithParam<SurvivingCase> {};
+
+TEST_P(HostileInputThatLocks, SurvivesTheLockAndTheReload) {
+    const SurvivingCase& c = GetParam();
+    PdfFileBuilder pdf;
+    pdf.Object(1, std::string("<< /Type /Catalog /Pages 2 0 R ") + c.catalogExtra + " >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>");
+    pdf.Object(4, "<< /FT /Tx /T (Name) /DA (0 g /F5 0 Tf) /Rect [0 0 10 10] /P 3 0 R >>");
+    pdf.Object(5, "<< /F5 9 0 R >>");  // object 9 exists nowhere
+    pdf.Table("<< /Size 6 /Root 1 0 R >>");
+    PdfFileBuilder input("");
+    input.Raw(pdf.Bytes());
+    const std::string in = input.Save(std::string(c.name) + ".pdf").string();
+    const std::string out = (qx::test::TempDir() / (std::string(c.name) + "-locked.pdf")).string();
+
+    TqxPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(in));
+    doc.Encryption().SetEnabled(true);
+    doc.Encryption().SetLevel(TqxPDFEncryptionLevel::el128bit);
+    doc.Encryption().SetOwnerPassword("owner");
+    doc.Encryption().SetUserPassword("");
+    doc.SaveToFile(out, TqxNeedAppearances::naKeep);
+
+    TqxPDFDocument reloaded;
+    ASSERT_TRUE(reloaded.LoadFromFile(out));
+    EXPECT_EQ(reloaded.PageCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damaged, HostileInputThatLocks, testing::ValuesIn(kSurviving),
+                         [](const testing::TestParamInfo<SurvivingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -243,7 +243,8 @@ TEST(XRefStreams, DecodeParmsWithoutAPredictorLeaveTheRowsAlone) {
 }
 
 TEST(XRefStreams, WrongWidthsFailCleanly) {
-    for (std::string w : {"[1 2]", "[1 9 1]", "[-1 2 1]"}) {
+    // [0 0 0]: entries of no bytes would let /Size alone ask for millions of them.
+    for (std::string w : {"[1 2]", "[1 9 1]", "[-1 2 1]", "[0 0 0]"}) {
         PdfFileBuilder pdf;
         BasicObjects(pdf);
         int64_t at = pdf.Stream(20, "/Type /XRef /Size 21 /Root 1 0 R /W " + w, std::string(8, '\0'));

@@ -148,6 +148,29 @@ TEST_F(DocumentWriter, PagesAndObjectsAreRenumberedInStoreOrder) {
     EXPECT_EQ(Qpdf(file.bytes, "--check {}").exitCode, 0);
 }
 
+// Found by fuzzing: a /Length that referred to a length object, or that the
+// reader had corrected by finding "endstream", was written as stored, so the
+// locked file's streams ran past their data.
+TEST_F(DocumentWriter, StreamLengthIsTheSizeOfTheDataWritten) {
+    AddPage(10, 11);  // -> 4
+    auto stale = Stream("BT ET");
+    stale->Dict->SetValue("/Length", Ref(12));
+    Add(11, std::move(stale));                              // -> 5
+    Add(12, std::make_unique<TqxPDFIntegerObject>(8005));   // -> 6, still written
+    auto corrected = Stream("q Q");
+    corrected->Dict->SetInteger("/Length", 10);
+    Add(13, std::move(corrected));                          // -> 7
+    auto holder = std::make_unique<TqxPDFArrayObject>();
+    holder->Add(Ref(13));
+    Add(14, std::move(holder));
+
+    const TWrittenFile file = Save();
+    EXPECT_EQ(file.Body(5), "<<\r\n/Length 5\r\n>>\r\nstream\r\nBT ET\r\nendstream");
+    EXPECT_EQ(file.Body(6), "8005");
+    EXPECT_EQ(file.Body(7), "<<\r\n/Length 3\r\n>>\r\nstream\r\nq Q\r\nendstream");
+    EXPECT_EQ(Qpdf(file.bytes, "--check {}").exitCode, 0);
+}
+
 TEST_F(DocumentWriter, ValuesAreWrittenInTheirTextForms) {
     auto dict = std::make_unique<TqxPDFDictObject>();
     dict->AddValue("/Lit", std::make_unique<TqxPDFStringObject>("(a(b\\)"));

@@ -170,12 +170,18 @@ TEST_F(Resolvers, NoneAndMissingObjectsGiveNone) {
     EXPECT_EQ(store.ResolveArray(&missing), nullptr);
     EXPECT_EQ(store.Resolve(&missing), nullptr);
     EXPECT_EQ(store.Resolve(nullptr), nullptr);
-    EXPECT_EQ(store.ResolveArray(&r4), nullptr);  // a null gives none
+    // A null gives none from every resolver: our own writer turns references
+    // to objects it leaves out into nulls, and the written file must load again.
+    EXPECT_EQ(store.ResolveArray(&r4), nullptr);
+    EXPECT_EQ(store.ResolveDict(&r4), nullptr);
+    EXPECT_EQ(store.ResolveInteger(&r4), nullptr);
+    EXPECT_EQ(store.ResolveName(&r4), nullptr);
+    EXPECT_EQ(store.ResolveString(&r4), nullptr);
     EXPECT_EQ(store.ResolveDict(&r11), nullptr);  // an object without a value
 }
 
 TEST_F(Resolvers, OtherKindsRaise) {
-    auto r2 = Ref(2), r8 = Ref(8), r9 = Ref(9), r4 = Ref(4);
+    auto r2 = Ref(2), r8 = Ref(8), r9 = Ref(9), r10 = Ref(10);
     const std::string message = "Unexpected PDF object encountered";
     auto raises = [&](auto fn) {
         try {
@@ -188,7 +194,7 @@ TEST_F(Resolvers, OtherKindsRaise) {
     EXPECT_TRUE(raises([&] { store.ResolveInteger(&r2); }));  // a 64-bit integer is no integer here
     EXPECT_TRUE(raises([&] { store.ResolveDict(&r8); }));     // nor is a stream a dictionary
     EXPECT_TRUE(raises([&] { store.ResolveString(&r9); }));
-    EXPECT_TRUE(raises([&] { store.ResolveName(&r4); }));
+    EXPECT_TRUE(raises([&] { store.ResolveName(&r10); }));
     EXPECT_TRUE(raises([&] { store.ResolveArray(&r2); }));
     // Only Resolve unwraps an indirect object handed in directly.
     EXPECT_TRUE(raises([&] { store.ResolveInteger(store.GetObject(0)); }));

@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"\t\r\n %c\n %d\r 7", "i7", -1},
         // Object headers (the keyword "obj" in any case) and streams.
         ParseCase{"3 1 obj (x) endobj", "obj101:3.1{str(x)}", -1}, ParseCase{"3 0 OBJ 5", "obj101:3.0{i5}", -1},
+        // A header without a value holds null (found by fuzzing: the writer wrote such an object without a body).
+        ParseCase{"4 0 obj ]<< /Length 3 >> stream", "obj101:4.0{null}", 8}, ParseCase{"4 0 obj >", "obj101:4.0{null}", 8},
         ParseCase{"12 0 obj\r\n<</Length 5>>\r\nstream\r\nhello\r\nendstream", "obj101:12.0{stream<</Length=i5;>>}",
                   25}));
 
