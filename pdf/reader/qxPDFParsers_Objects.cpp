@@ -216,7 +216,7 @@ std::unique_ptr<TqxPDFStringObject> TqxPDFStreamReader::ParseString() {
     // A hex string keeps its digits as read, white space included; a literal
     // string without a backslash has nothing to unescape.
     if (!isHex && body().find('\\') != std::string_view::npos) value = "(" + UnescapeLiteralString(body());
-    if (decryptor_ && !body().empty()) {
+    if (decryptor_ && !stringsUndecrypted_ && !body().empty()) {
         if (isHex) {
             value = "(" + HexToBytes(body());
             isHex = false;
