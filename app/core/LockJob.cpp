@@ -33,10 +33,13 @@ std::string OutputPathFor(const std::string& outputFolder, const std::string& na
     return folder + name;
 }
 
-// The written file must open with the empty password as user only, with every page.
+// The written file must parse, open with the empty password as user only,
+// and have every page. Its content is not needed for that, so stream data and
+// strings are passed over rather than copied and decrypted.
 void VerifyLockedFile(const std::string& writtenFile, int expectedPages) {
     qx::TqxPDFDocument check;
     check.SetShowSetupDialog(false);
+    check.SetStructureOnly(true);
     if (!check.LoadFromFile(writtenFile))
         throw qx::Exception("The written file does not open with the empty user password");
     if (!check.IsEncrypted() || check.IsOwner())

@@ -252,6 +252,11 @@ public:
 
     // ---- load and save drivers
     bool LoadFromFile(const std::string& fileName);
+    // For checking a file's structure only: later loads parse every object and
+    // pass over stream data with the same checks, but keep no stream data and
+    // leave strings as they stand in the file (not decrypted). Such a document
+    // is for questions about its structure (pages, encryption), not for saving.
+    void SetStructureOnly(bool structureOnly) { structureOnly_ = structureOnly; }
     bool TryPassword(const std::string& password);
     void ReadDocument();
     void ResetDocument();
@@ -338,11 +343,12 @@ private:
     std::unique_ptr<TMemoryStream> DecodeXRefStreamData(TqxPDFStreamObject& stream);
     void ReadObjectStream(int32_t number, std::vector<TqxPDFObject*>& toWalk, bool& infoTaken);
     std::unique_ptr<TqxPDFIndirectObject> ParseIndirectObject();
-    void AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition);
+    void AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition, bool keepData = true);
     std::unique_ptr<TqxPDFObject> ResolveCopy(TqxPDFObject* object, int depth);
     void CheckSecurityHandler() const;
 
     bool parseStarted_ = false;           // a parse began since the last reset
+    bool structureOnly_ = false;          // see SetStructureOnly
     bool objectStreamsPending_ = false;   // encrypted: read once a password is accepted
     std::set<int64_t> xrefOffsetsRead_;   // cross-reference sections read, against /Prev cycles
     std::vector<bool> numbersReadFromFile_;  // by object number: references already read at their offsets

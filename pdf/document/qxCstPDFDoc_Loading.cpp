@@ -109,7 +109,7 @@ public:
                 TqxPDFIndirectObject* stream = frame.stream;
                 int64_t position = frame.dataPosition;
                 stack_.pop_back();
-                doc_.AttachStreamData(*stream, position);
+                doc_.AttachStreamData(*stream, position, !doc_.structureOnly_);
             } else if (auto* array = As<TqxPDFArrayObject>(frame.container)) {
                 if (frame.next >= array->Count()) {
                     stack_.pop_back();
@@ -211,20 +211,27 @@ std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ReadIndirectObject()
 
 // Reads the data of a stream object whose dictionary has been parsed. When
 // /Length fails in any way, /Length1 gets a second chance; without it the
-// stream stays without data.
-void TqxCustomPDFDocument::AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition) {
+// stream stays without data. Without keepData the data is only checked and
+// passed over: the stream stays without data.
+void TqxCustomPDFDocument::AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition, bool keepData) {
     auto& stream = static_cast<TqxPDFStreamObject&>(*object.Value);
+    auto readData = [&](int64_t length) {
+        if (keepData)
+            stream.Data = Reader->ReadStreamData(length, object.ObjectNumber, object.GenerationNumber);
+        else
+            Reader->SkipStreamData(length);
+    };
     try {
         Reader->SetPosition(dataPosition);
         TqxPDFIntegerObject* length = ObjectStore->ResolveInteger(stream.Dict->GetValue("/Length"));
         if (!length) throw EPDFException("Stream without a usable /Length");
-        stream.Data = Reader->ReadStreamData(length->Value, object.ObjectNumber, object.GenerationNumber);
+        readData(length->Value);
         return;
     } catch (const Exception&) {
     }
     Reader->SetPosition(dataPosition);
     if (TqxPDFIntegerObject* length1 = ObjectStore->ResolveInteger(stream.Dict->GetValue("/Length1")))
-        stream.Data = Reader->ReadStreamData(length1->Value, object.ObjectNumber, object.GenerationNumber);
+        readData(length1->Value);
 }
 
 void TqxCustomPDFDocument::LoadReferencedObjects(TqxPDFObject* object) {

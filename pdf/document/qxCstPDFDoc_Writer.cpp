@@ -261,9 +261,14 @@ std::string TqxCustomPDFDocument::ObjectToText(int32_t objectNumber, const TqxPD
 std::string TqxCustomPDFDocument::StringToText(int32_t objectNumber, const TqxPDFStringObject& string) {
     std::string content = string.GetContent();
     if (IsEncryptionEnabled() && objectNumber != -1) {
-        std::string bytes = string.IsHex ? HexToBytes(content) : std::move(content);
-        EncryptObjectBytes(bytes.data(), bytes.size(), objectNumber);
-        return "<" + BytesToHex(bytes) + ">";
+        if (string.IsHex) HexToBytesInPlace(content, 0);
+        EncryptObjectBytes(content.data(), content.size(), objectNumber);
+        std::string text;
+        text.reserve(content.size() * 2 + 2);
+        text.push_back('<');
+        AppendHex(text, content);
+        text.push_back('>');
+        return text;
     }
     if (string.IsHex) return string.Value;
     return "(" + EscapeLiteralString(content) + ")";

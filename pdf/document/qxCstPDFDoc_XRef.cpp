@@ -72,6 +72,7 @@ void PlaceInSlot(std::vector<std::unique_ptr<T>>& list, int64_t n, std::unique_p
 void TqxCustomPDFDocument::ParseFile(TStream& fileStream) {
     try {
         Reader = std::make_unique<TqxPDFStreamReader>(DocumentID(), &fileStream);
+        Reader->SetStringsUndecrypted(structureOnly_);
         SetPDFVersion(Reader->ReadHeader());
         xrefOffsetsRead_.clear();
         int64_t offset = Reader->FindStartXRef();

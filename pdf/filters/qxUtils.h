@@ -20,6 +20,8 @@ using TqxByteArray = std::vector<uint8_t>;
 
 // Two upper-case digits per byte, high nibble first, no separators.
 std::string BytesToHex(std::string_view bytes);
+// The same digits appended to out.
+void AppendHex(std::string& out, std::string_view bytes);
 // True when every character is a hex digit (also for an empty text).
 bool IsHexDigits(std::string_view text);
 // One or two hex digits to a byte (longer texts wrap to 8 bits); false and 0
@@ -28,6 +30,9 @@ bool HexToByte(std::string_view text, uint8_t& value);
 // The bytes the hex digits encode; everything that is not a hex digit is
 // skipped. An odd last digit counts as if followed by "0", as PDF hex strings do.
 std::string HexToBytes(std::string_view hexText);
+// The same for the hex digits of text from index from on, replaced by their
+// bytes in place; large strings are decoded without a second buffer.
+void HexToBytesInPlace(std::string& text, size_t from);
 TqxByteArray HexToByteArray(std::string_view hexText);
 
 // ---- Literal strings -------------------------------------------------------

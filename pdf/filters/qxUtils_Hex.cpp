@@ -20,11 +20,12 @@ constexpr std::array<int8_t, 256> kHexValues = [] {
 int HexValue(char c) { return kHexValues[static_cast<uint8_t>(c)]; }
 
 // Bytes that are not hex digits are skipped; a last lone digit counts as
-// followed by 0. Written into a block sized for the most it can give.
-template <class Container>
-Container DecodeHex(std::string_view hexText) {
-    Container out(hexText.size() / 2 + 1, 0);
-    auto* next = out.data();
+// followed by 0. Returns the number of bytes written to out, at most
+// hexText.size() / 2 + 1. out may be the start of hexText itself: no byte is
+// written before the digits it replaces have been read.
+template <class Byte>
+size_t DecodeHexInto(std::string_view hexText, Byte* out) {
+    Byte* next = out;
     int high = -1;
     for (char c : hexText) {
         const int nibble = HexValue(c);
@@ -32,24 +33,37 @@ Container DecodeHex(std::string_view hexText) {
         if (high < 0) {
             high = nibble;
         } else {
-            *next++ = static_cast<typename Container::value_type>((high << 4) | nibble);
+            *next++ = static_cast<Byte>((high << 4) | nibble);
             high = -1;
         }
     }
-    if (high >= 0) *next++ = static_cast<typename Container::value_type>(high << 4);
-    out.resize(static_cast<size_t>(next - out.data()));
+    if (high >= 0) *next++ = static_cast<Byte>(high << 4);
+    return static_cast<size_t>(next - out);
+}
+
+template <class Container>
+Container DecodeHex(std::string_view hexText) {
+    Container out(hexText.size() / 2 + 1, 0);
+    out.resize(DecodeHexInto(hexText, out.data()));
     return out;
 }
 }  // namespace
 
 std::string BytesToHex(std::string_view bytes) {
-    std::string out(bytes.size() * 2, '0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<uint8_t>(bytes[i]);
-        out[2 * i] = kHexDigits[b >> 4];
-        out[2 * i + 1] = kHexDigits[b & 0x0F];
-    }
+    std::string out;
+    AppendHex(out, bytes);
     return out;
+}
+
+void AppendHex(std::string& out, std::string_view bytes) {
+    const size_t at = out.size();
+    out.resize(at + bytes.size() * 2);
+    char* next = out.data() + at;
+    for (const char c : bytes) {
+        const auto b = static_cast<uint8_t>(c);
+        *next++ = kHexDigits[b >> 4];
+        *next++ = kHexDigits[b & 0x0F];
+    }
 }
 
 bool IsHexDigits(std::string_view text) {
@@ -66,6 +80,11 @@ bool HexToByte(std::string_view text, uint8_t& value) {
 }
 
 std::string HexToBytes(std::string_view hexText) { return DecodeHex<std::string>(hexText); }
+
+void HexToBytesInPlace(std::string& text, size_t from) {
+    char* start = text.data() + from;
+    text.resize(from + DecodeHexInto(std::string_view(start, text.size() - from), start));
+}
 
 TqxByteArray HexToByteArray(std::string_view hexText) { return DecodeHex<TqxByteArray>(hexText); }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Exception.h"
@@ -57,6 +58,8 @@ public:
     // last object header parsed.
     const TqxPDFDecrypt* Decryptor() const { return decryptor_; }
     void SetDecryptor(const TqxPDFDecrypt* decryptor) { decryptor_ = decryptor; }
+    // Strings then keep the bytes of the file even with a Decryptor attached.
+    void SetStringsUndecrypted(bool undecrypted) { stringsUndecrypted_ = undecrypted; }
 
     // Number and generation of the last object header parsed; 0 before the first.
     int32_t CurrentObjectNumber() const { return currentObjectNumber_; }
@@ -86,6 +89,9 @@ public:
     // keyword "stream". A wrong length is corrected by searching for
     // "endstream", first backward, then forward.
     std::unique_ptr<TMemoryStream> ReadStreamData(int64_t length, int32_t objectNumber, int32_t generationNumber);
+    // Moves past the stream's data as ReadStreamData does, with the same
+    // length correction and errors, without copying or decrypting it.
+    void SkipStreamData(int64_t length);
 
     // Reads "%PDF-1.0" to "%PDF-1.7" and "%PDF-2.0" at the start of the data.
     TqxPDFVersion ReadHeader();
@@ -141,9 +147,15 @@ private:
     int64_t FindEndStreamBackward(int64_t from, int64_t downTo);
     int64_t FindEndStreamForward(int64_t from);
     bool EndStreamAt(int64_t position);
+    // After "stream": where the data starts and its length once corrected
+    // (kNoData for a /Length of 0); the position is then undefined.
+    std::pair<int64_t, int64_t> LocateStreamData(int64_t length);
+    // From the end of the data: the white space and the keyword "endstream".
+    void FinishStreamData(int64_t dataLength);
 
     int32_t documentID_;
     const TqxPDFDecrypt* decryptor_ = nullptr;
+    bool stringsUndecrypted_ = false;
     int32_t currentObjectNumber_ = 0;
     int32_t currentGenerationNumber_ = 0;
     int nesting_ = 0;

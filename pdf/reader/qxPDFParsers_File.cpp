@@ -18,6 +18,9 @@ constexpr std::string_view kEndStream = "endstream";
 constexpr int64_t kEndStreamLength = static_cast<int64_t>(kEndStream.size());
 // Block size of the keyword searches and of the first look at a file's tail.
 constexpr int64_t kSearchBlock = 64 * 1024;
+// The data length of a stream whose /Length is 0: no data, and the white
+// space after "stream" already skipped.
+constexpr int64_t kNoData = -1;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -131,42 +134,59 @@ int64_t TqxPDFStreamReader::FindEndStreamForward(int64_t from) {
 
 std::unique_ptr<TMemoryStream> TqxPDFStreamReader::ReadStreamData(int64_t length, int32_t objectNumber,
                                                                   int32_t generationNumber) {
+    auto result = std::make_unique<TMemoryStream>();
+    const auto [start, dataLength] = LocateStreamData(length);
+    SetPosition(start);
+    if (dataLength > 0) {
+        result->SetBytes(ReadString(dataLength));
+        if (decryptor_) decryptor_->DecryptStream(*result, objectNumber, generationNumber);
+    }
+    FinishStreamData(dataLength);
+    return result;
+}
+
+void TqxPDFStreamReader::SkipStreamData(int64_t length) {
+    const auto [start, dataLength] = LocateStreamData(length);
+    SetPosition(start + std::max<int64_t>(dataLength, 0));
+    FinishStreamData(dataLength);
+}
+
+std::pair<int64_t, int64_t> TqxPDFStreamReader::LocateStreamData(int64_t length) {
     SkipWhiteSpace();
     // A negative /Length cannot be searched from; the stream is unreadable.
     if (ReadString(6) != "stream" || length < 0) throw qxPDFUtils::EStreamReadError();
-    auto result = std::make_unique<TMemoryStream>();
     if (length == 0) {
         SkipWhiteSpace();
-    } else {
-        ScanWhile([](uint8_t c) { return c == ' ' || c == '\t'; }, nullptr);
-        if (HasByte() && *cur_ == '\r') ++cur_;
-        if (HasByte() && *cur_ == '\n') ++cur_;
-        const int64_t start = Position();
-        const int64_t available = std::max<int64_t>(Size() - start, 0);
-        bool lengthIsRight = false;
-        if (length <= available) {
-            SetPosition(start + length);
-            SkipWhiteSpace();
-            lengthIsRight = ReadString(kEndStreamLength) == kEndStream;
-        }
-        if (!lengthIsRight) {
-            // The keyword is searched for; everything before it is data. Only
-            // positions with nine bytes left can hold it.
-            const int64_t lastCandidate = start + std::min(length, available - kEndStreamLength + 1) - 1;
-            int64_t found = FindEndStreamBackward(lastCandidate, std::max<int64_t>(start - kEndStreamLength, 0));
-            if (found < 0 && length < available) found = FindEndStreamForward(start + length + 1);
-            if (found < 0) throw qxPDFUtils::EEndStreamError();
-            length = found - start;
-        }
-        // A length of 0 or 1 found by the search may sit right on the keyword.
-        const bool copy = length > 1 || (length >= 0 && !EndStreamAt(start));
-        SetPosition(start);
-        if (copy) result->SetBytes(ReadString(length));
-        if (decryptor_) decryptor_->DecryptStream(*result, objectNumber, generationNumber);
-        SkipWhiteSpace();
+        return {Position(), kNoData};
     }
+    ScanWhile([](uint8_t c) { return c == ' ' || c == '\t'; }, nullptr);
+    if (HasByte() && *cur_ == '\r') ++cur_;
+    if (HasByte() && *cur_ == '\n') ++cur_;
+    const int64_t start = Position();
+    const int64_t available = std::max<int64_t>(Size() - start, 0);
+    bool lengthIsRight = false;
+    if (length <= available) {
+        SetPosition(start + length);
+        SkipWhiteSpace();
+        lengthIsRight = ReadString(kEndStreamLength) == kEndStream;
+    }
+    if (!lengthIsRight) {
+        // The keyword is searched for; everything before it is data. Only
+        // positions with nine bytes left can hold it.
+        const int64_t lastCandidate = start + std::min(length, available - kEndStreamLength + 1) - 1;
+        int64_t found = FindEndStreamBackward(lastCandidate, std::max<int64_t>(start - kEndStreamLength, 0));
+        if (found < 0 && length < available) found = FindEndStreamForward(start + length + 1);
+        if (found < 0) throw qxPDFUtils::EEndStreamError();
+        length = found - start;
+    }
+    // A length of 0 or 1 found by the search may sit right on the keyword.
+    const bool hasData = length > 1 || (length >= 0 && !EndStreamAt(start));
+    return {start, hasData ? length : 0};
+}
+
+void TqxPDFStreamReader::FinishStreamData(int64_t dataLength) {
+    if (dataLength != kNoData) SkipWhiteSpace();
     if (ReadString(kEndStreamLength) != kEndStream) throw qxPDFUtils::EEndStreamError();
-    return result;
 }
 
 }  // namespace qx

@@ -216,9 +216,12 @@ std::unique_ptr<TqxPDFStringObject> TqxPDFStreamReader::ParseString() {
     // A hex string keeps its digits as read, white space included; a literal
     // string without a backslash has nothing to unescape.
     if (!isHex && body().find('\\') != std::string_view::npos) value = "(" + UnescapeLiteralString(body());
-    if (decryptor_ && !body().empty()) {
+    if (decryptor_ && !stringsUndecrypted_ && !body().empty()) {
         if (isHex) {
-            value = "(" + HexToBytes(body());
+            // Half the digits' room is enough for the bytes the string keeps.
+            HexToBytesInPlace(value, 1);
+            value.shrink_to_fit();
+            value[0] = '(';
             isHex = false;
         }
         decryptor_->DecryptInPlace(value.data() + 1, value.size() - 1, currentObjectNumber_, currentGenerationNumber_);

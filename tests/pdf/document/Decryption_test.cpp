@@ -115,6 +115,32 @@ TEST_P(QpdfEncrypted, OpensWithTheEmptyPasswordAndDecryptsLikeQpdf) {
     EXPECT_NE(info.find("/Title (Secret title)"), std::string::npos) << info;
 }
 
+// The structure alone, as the lock job checks a written file: the same pages
+// and the same password verdict as a full load, without stream data, and
+// strings as they stand in the file.
+TEST_P(QpdfEncrypted, StructureOnlyGivesTheSamePagesAndAccessWithoutContent) {
+    if (!qx::test::ToolAvailable("qpdf")) GTEST_SKIP() << "qpdf not installed";
+    const EncryptedCase& c = GetParam();
+    std::string file = Encrypt(c);
+    ASSERT_FALSE(file.empty()) << "qpdf could not encrypt";
+
+    TqxPDFDocument doc;
+    doc.SetStructureOnly(true);
+    ASSERT_TRUE(doc.LoadFromFile(file));
+    EXPECT_TRUE(doc.IsEncrypted());
+    EXPECT_EQ(doc.IsOwner(), c.opensAsOwner);
+    ASSERT_EQ(doc.PageCount(), 1);
+    auto* page = As<TqxPDFDictObject>(doc.PageList.at(0)->Value.get());
+    ASSERT_TRUE(page);
+    TqxPDFIndirectObject* contents = doc.ObjectStore->Find(As<TqxPDFIndirectReference>(page->GetValue("/Contents")));
+    ASSERT_TRUE(contents);
+    auto* stream = As<TqxPDFStreamObject>(contents->Value.get());
+    ASSERT_TRUE(stream);
+    EXPECT_FALSE(stream->Data);
+    // Strings inside object streams were decrypted with their stream, which is read whole.
+    EXPECT_EQ(doc.DocInfo().Title() == u"Secret title", c.objectStreams);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Levels, QpdfEncrypted,
     ::testing::Values(EncryptedCase{"rc4-40-owner", 40, "", false, true},

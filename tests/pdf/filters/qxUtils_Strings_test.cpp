@@ -27,9 +27,15 @@ TEST(Hex, BytesToHexAndBack) {
     EXPECT_EQ(hex.substr(0x7F * 2, 6), "7F8081");
     EXPECT_EQ(HexToBytes(hex), all);
     EXPECT_EQ(HexToByteArray(hex), TqxByteArray(all.begin(), all.end()));
+    std::string appended = "<";
+    AppendHex(appended, all);
+    EXPECT_EQ(appended, "<" + hex);
+    std::string inPlace = "(" + hex;
+    HexToBytesInPlace(inPlace, 1);
+    EXPECT_EQ(inPlace, "(" + all);
 }
 
-TEST(Hex, HexToBytesSkipsNonDigitsAndPadsAnOddLastDigit) {
+TEST(Hex, HexToBytesSkipsNonDigitsAndPadsAnOddLastDigitAlsoInPlace) {
     const struct {
         const char* text;
         std::string bytes;
@@ -44,6 +50,9 @@ TEST(Hex, HexToBytesSkipsNonDigitsAndPadsAnOddLastDigit) {
     for (const auto& c : cases) {
         EXPECT_EQ(HexToBytes(c.text), c.bytes) << c.text;
         EXPECT_EQ(HexToByteArray(c.text), TqxByteArray(c.bytes.begin(), c.bytes.end())) << c.text;
+        std::string inPlace = std::string("ab") + c.text;
+        HexToBytesInPlace(inPlace, 2);
+        EXPECT_EQ(inPlace, "ab" + c.bytes) << c.text;
     }
 }
 

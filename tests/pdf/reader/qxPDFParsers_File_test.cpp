@@ -50,6 +50,13 @@ TEST_P(ReadStreamDataTable, CopiesTheDataAndConsumesEndstream) {
     EXPECT_EQ(r.reader.Position(), static_cast<int64_t>(c.input.size()));
 }
 
+TEST_P(ReadStreamDataTable, SkippingEndsWhereReadingEnds) {
+    const StreamCase& c = GetParam();
+    ReaderOver r(c.input + " endobj");
+    r.reader.SkipStreamData(c.length);
+    EXPECT_EQ(r.reader.Position(), static_cast<int64_t>(c.input.size()));
+}
+
 const std::string kHello = "stream\r\nhello\r\nendstream";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,17 +81,24 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string("\0\xff\r", 3)}),
     [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
-TEST(ReadStreamData, ErrorsOfTheKeywords) {
-    EXPECT_EQ(MessageOf<qxPDFUtils::EStreamReadError>([] { ReaderOver("strem\nabc").reader.ReadStreamData(3, 1, 0); }),
-              "Error reading PDF stream");
-    EXPECT_EQ(MessageOf<qxPDFUtils::EStreamReadError>([] { ReaderOver(kHello).reader.ReadStreamData(-1, 1, 0); }),
-              "Error reading PDF stream");
-    EXPECT_EQ(MessageOf<qxPDFUtils::EEndStreamError>([] { ReaderOver("stream\r\nhello").reader.ReadStreamData(3, 1, 0); }),
-              "Expected PDF endstream");
-    EXPECT_EQ(MessageOf<qxPDFUtils::EEndStreamError>([] { ReaderOver(kHello).reader.ReadStreamData(0, 1, 0); }),
-              "Expected PDF endstream");
-    EXPECT_EQ(MessageOf<qxPDFUtils::EEndStreamError>([] { ReaderOver("stream\r\nhello\r\nendstrea").reader.ReadStreamData(5, 1, 0); }),
-              "Expected PDF endstream");
+TEST(ReadStreamData, ErrorsOfTheKeywordsAlsoWhenSkipping) {
+    using Read = void (*)(TqxPDFStreamReader&, int64_t);
+    const Read reading = [](TqxPDFStreamReader& r, int64_t length) { r.ReadStreamData(length, 1, 0); };
+    const Read skipping = [](TqxPDFStreamReader& r, int64_t length) { r.SkipStreamData(length); };
+    for (const Read read : {reading, skipping}) {
+        auto failure = [read](const std::string& input, int64_t length) {
+            return [read, input, length] {
+                ReaderOver r(input);
+                read(r.reader, length);
+            };
+        };
+        EXPECT_EQ(MessageOf<qxPDFUtils::EStreamReadError>(failure("strem\nabc", 3)), "Error reading PDF stream");
+        EXPECT_EQ(MessageOf<qxPDFUtils::EStreamReadError>(failure(kHello, -1)), "Error reading PDF stream");
+        EXPECT_EQ(MessageOf<qxPDFUtils::EEndStreamError>(failure("stream\r\nhello", 3)), "Expected PDF endstream");
+        EXPECT_EQ(MessageOf<qxPDFUtils::EEndStreamError>(failure(kHello, 0)), "Expected PDF endstream");
+        EXPECT_EQ(MessageOf<qxPDFUtils::EEndStreamError>(failure("stream\r\nhello\r\nendstrea", 5)),
+                  "Expected PDF endstream");
+    }
 }
 
 TEST(ReadStreamData, SearchesAcrossBlocksOfLargeDataInMemoryAndInFiles) {
