@@ -252,10 +252,12 @@ public:
 
     // ---- load and save drivers
     bool LoadFromFile(const std::string& fileName);
-    // For checking a file's structure only: later loads parse every object and
-    // pass over stream data with the same checks, but keep no stream data and
-    // leave strings as they stand in the file (not decrypted). Such a document
-    // is for questions about its structure (pages, encryption), not for saving.
+    // For checking a file's structure only: later loads read the cross-reference
+    // data, the security handler, the catalog and the page tree, and check that
+    // every object listed at an offset starts there; nothing else is parsed,
+    // and strings stay as they stand in the file (not decrypted). Such a
+    // document is for questions about its structure (pages, encryption), not
+    // for saving.
     void SetStructureOnly(bool structureOnly) { structureOnly_ = structureOnly; }
     bool TryPassword(const std::string& password);
     void ReadDocument();
@@ -447,6 +449,10 @@ protected:
 private:
     // ---- document model (qxCstPDFDoc_Model.cpp)
     void TakeOverInfoDictionary();
+    // Each object a cross-reference entry places at an offset must begin
+    // there with its own number, generation and "obj"; EPDFFileCorruptedError otherwise.
+    void CheckObjectHeaders();
+    void ReadPageTreeOf(const TqxPDFDictObject& catalog);
     void ReadCatalogEntries(TqxPDFDictObject& catalog);
     void KeepOtherCatalogEntries(TqxPDFDictObject& catalog);
     void ReadPageTreeNode(int32_t objectNumber, const TqxPDFDictObject* inherited,

@@ -131,7 +131,7 @@ void TqxCustomPDFDocument::ReadDocumentModel() {
         ~ReleaseReader() { document.Reader.reset(); }
     } releaseReader{*this};
 
-    TakeOverInfoDictionary();
+    if (!structureOnly_) TakeOverInfoDictionary();
 
     std::unique_ptr<TqxPDFIndirectObject> freshCatalog;
     TqxPDFIndirectObject* catalogObject = FetchObject(Trailer->RootObjectNumber, freshCatalog);
@@ -143,7 +143,35 @@ void TqxCustomPDFDocument::ReadDocumentModel() {
     // reference to an object it leaves out as null, so its own files have them.
     for (int i = catalog->Count() - 1; i >= 0; --i)
         if (const TqxPDFObject* value = catalog->GetValueAt(i); !value || value->IsNull()) catalog->Delete(i);
+    if (structureOnly_) {
+        CheckObjectHeaders();
+        ReadPageTreeOf(*catalog);
+        return;
+    }
     ReadCatalogEntries(*catalog);
+}
+
+void TqxCustomPDFDocument::CheckObjectHeaders() {
+    auto check = [this](int32_t number, int64_t offset, int32_t generation) {
+        // The writer's offsets point at the line break before the header.
+        Reader->SetPosition(offset);
+        Reader->SkipWhiteSpace();
+        if (Reader->ReadToken() != std::to_string(number) || Reader->ReadToken() != std::to_string(generation) ||
+            Reader->ReadToken() != "obj")
+            throw EPDFFileCorruptedError(FormatMessage("Object %d does not start at its offset", number));
+    };
+    for (const auto& item : XRefItems)
+        if (item && item->EntryType == 'n' && item->ObjectNumber > 0 && item->Offset != 0)
+            check(item->ObjectNumber, item->Offset, item->GenerationNumber);
+    for (size_t number = 1; number < XRefStmItems.size(); ++number)
+        if (const auto& item = XRefStmItems[number]; item && item->EntryType == 1)
+            check(static_cast<int32_t>(number), item->OffsetOrStream, item->GenerationOrIndex);
+}
+
+void TqxCustomPDFDocument::ReadPageTreeOf(const TqxPDFDictObject& catalog) {
+    auto* pages = As<TqxPDFIndirectReference>(catalog.GetValue("/Pages"));
+    if (!pages) throw EPDFFileCorruptedError("The catalog's /Pages is missing or not a reference");
+    ReadPageTree(pages->ObjectNumber, nullptr);
 }
 
 void TqxCustomPDFDocument::TakeOverInfoDictionary() {
@@ -177,9 +205,7 @@ void TqxCustomPDFDocument::ReadCatalogEntries(TqxPDFDictObject& catalog) {
 
     Progress(10);
     Status("Traversing Pages...");
-    auto* pages = As<TqxPDFIndirectReference>(catalog.GetValue("/Pages"));
-    if (!pages) throw EPDFFileCorruptedError("The catalog's /Pages is missing or not a reference");
-    ReadPageTree(pages->ObjectNumber, nullptr);
+    ReadPageTreeOf(catalog);
     Progress(75);
 
     if (TqxPDFObject* dests = catalog.GetValue("/Dests")) {
@@ -299,7 +325,7 @@ void TqxCustomPDFDocument::ReadPageTreeNode(int32_t objectNumber, const TqxPDFDi
             if (dict->IndexOf(key) < 0) dict->AddValue(key, inherited->GetValueAt(i)->Clone());
         }
     }
-    for (int i = 0; i < dict->Count(); ++i) {
+    for (int i = 0; i < dict->Count() && !structureOnly_; ++i) {
         const std::string& key = dict->GetKey(i)->Value;
         if (key != "/Annots" && key != "/B") LoadReferencedObjects(dict->GetValueAt(i));
     }

@@ -142,6 +142,9 @@ private:
     // The body of a string after its opening delimiter, up to the matching
     // closing one (not included), appended to body.
     void ReadStringBody(uint8_t open, uint8_t close, std::string& body);
+    // Appends the bytes up to the next backslash, open or close byte (not
+    // included) to body.
+    void ScanStringRun(uint8_t open, uint8_t close, std::string& body);
 
     // Finding "endstream" when the length is wrong; -1 when there is none.
     int64_t FindEndStreamBackward(int64_t from, int64_t downTo);

@@ -1,6 +1,8 @@
 // Parsing PDF objects: the four constructs, keywords, numbers, references and
 // indirect-object headers.
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 #include "qxPDFCrypt.h"
@@ -174,10 +176,27 @@ std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::NumberFromToken(const std::str
     RaiseNotAnInteger(token);
 }
 
+void TqxPDFStreamReader::ScanStringRun(uint8_t open, uint8_t close, std::string& body) {
+    while (HasByte()) {
+        // Strings can be megabytes long (images written as hex strings): the
+        // next special byte is found with memchr, and the room grows so that
+        // the closing delimiter still fits without moving the bytes again.
+        const uint8_t* stop = end_;
+        for (uint8_t special : {static_cast<uint8_t>('\\'), open, close})
+            if (auto* found = static_cast<const uint8_t*>(std::memchr(cur_, special, static_cast<size_t>(stop - cur_))))
+                stop = found;
+        const auto count = static_cast<size_t>(stop - cur_);
+        if (body.capacity() < body.size() + count + 1) body.reserve(std::max(body.size() + count + 1, 2 * body.capacity()));
+        body.append(reinterpret_cast<const char*>(cur_), count);
+        cur_ = stop;
+        if (cur_ < end_) return;
+    }
+}
+
 void TqxPDFStreamReader::ReadStringBody(uint8_t open, uint8_t close, std::string& body) {
     int depth = 1;
     for (;;) {
-        ScanWhile([open, close](uint8_t c) { return c != '\\' && c != open && c != close; }, &body);
+        ScanStringRun(open, close, body);
         // Data that ends inside a string is damaged: refused rather than cut short.
         if (!HasByte()) throw qxPDFUtils::EStringReadError(FormatMessage("Error reading PDF string (%s)", "unterminated"));
         const uint8_t b = *cur_++;

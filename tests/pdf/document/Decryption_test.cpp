@@ -116,8 +116,8 @@ TEST_P(QpdfEncrypted, OpensWithTheEmptyPasswordAndDecryptsLikeQpdf) {
 }
 
 // The structure alone, as the lock job checks a written file: the same pages
-// and the same password verdict as a full load, without stream data, and
-// strings as they stand in the file.
+// and the same password verdict as a full load, and nothing the pages refer
+// to is read.
 TEST_P(QpdfEncrypted, StructureOnlyGivesTheSamePagesAndAccessWithoutContent) {
     if (!qx::test::ToolAvailable("qpdf")) GTEST_SKIP() << "qpdf not installed";
     const EncryptedCase& c = GetParam();
@@ -132,13 +132,12 @@ TEST_P(QpdfEncrypted, StructureOnlyGivesTheSamePagesAndAccessWithoutContent) {
     ASSERT_EQ(doc.PageCount(), 1);
     auto* page = As<TqxPDFDictObject>(doc.PageList.at(0)->Value.get());
     ASSERT_TRUE(page);
-    TqxPDFIndirectObject* contents = doc.ObjectStore->Find(As<TqxPDFIndirectReference>(page->GetValue("/Contents")));
+    const auto* contents = As<TqxPDFIndirectReference>(page->GetValue("/Contents"));
     ASSERT_TRUE(contents);
-    auto* stream = As<TqxPDFStreamObject>(contents->Value.get());
-    ASSERT_TRUE(stream);
-    EXPECT_FALSE(stream->Data);
-    // Strings inside object streams were decrypted with their stream, which is read whole.
-    EXPECT_EQ(doc.DocInfo().Title() == u"Secret title", c.objectStreams);
+    // Object streams are read whole, with what their objects refer to.
+    if (!c.objectStreams) {
+        EXPECT_FALSE(doc.ObjectStore->Find(contents));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

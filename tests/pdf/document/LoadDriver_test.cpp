@@ -150,3 +150,39 @@ TEST(GetPageObjects, CollectsWhatAPageReachesButNoOtherPage) {
     objects.reset();
     EXPECT_TRUE(doc.ObjectStore->Find(doc.PageList[0]));
 }
+
+// A structure-only load reads the page tree and checks where every listed
+// object starts; an object the table places anywhere but at its own header
+// refuses the file even when no page refers to it.
+TEST(LoadFromFile, StructureOnlyChecksEveryObjectOffsetButReadsOnlyThePages) {
+    struct Case {
+        const char* name;
+        int64_t shift;  // added to object 6's offset in the table
+        bool loads;
+    };
+    for (const Case& c : {Case{"right offsets", 0, true}, Case{"offset inside the object", 3, false},
+                          Case{"offset before the object", -2, false}}) {
+        PdfFileBuilder pdf;
+        pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+        pdf.Stream(4, "", "BT ET");
+        const int64_t unused = pdf.Object(6, "<< /Unused true >>");
+        std::vector<qx::test::XRefEntry> entries = pdf.PendingEntries();
+        entries.back().offset = unused + c.shift;
+        entries.insert(entries.begin(), {0, 'f', 0, 65535});
+        pdf.XRefTable(entries, "<< /Size 7 /Root 1 0 R >>");
+        const std::string path = SaveBytes("structure.pdf", pdf.Bytes());
+
+        TqxPDFDocument doc;
+        doc.SetStructureOnly(true);
+        if (!c.loads) {
+            EXPECT_THROW(doc.LoadFromFile(path), qxCstPDFDoc::EPDFFileCorruptedError) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(doc.LoadFromFile(path)) << c.name;
+        EXPECT_EQ(doc.PageCount(), 1);
+        auto* page = As<TqxPDFDictObject>(doc.PageList.at(0)->Value.get());
+        EXPECT_FALSE(doc.ObjectStore->Find(As<TqxPDFIndirectReference>(page->GetValue("/Contents"))));
+    }
+}
