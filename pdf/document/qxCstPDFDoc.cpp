@@ -131,12 +131,17 @@ bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
     if (filename_.empty()) filename_ = workFileName_;
 
     // The file is read whole and closed at once: objects are then parsed from
-    // memory, where jumping between offsets costs nothing.
-    TMemoryStream file(ReadWholeFile(workFileName_));
+    // memory, where jumping between offsets costs nothing. A structure check
+    // reads little of it and goes through the reader's window instead.
+    std::unique_ptr<TStream> file;
+    if (structureOnly_)
+        file = std::make_unique<TFileStream>(workFileName_, TFileStream::TMode::fmOpenRead);
+    else
+        file = std::make_unique<TMemoryStream>(ReadWholeFile(workFileName_));
     // The readers work on these bytes: they are released before the bytes go.
     try {
         parseStarted_ = true;
-        ParseFile(file);
+        ParseFile(*file);
         if (!isEncrypted_) {
             ReadDocument();
         } else if (OnPassword) {
