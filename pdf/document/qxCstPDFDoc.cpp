@@ -56,6 +56,7 @@ TqxCustomPDFDocument::~TqxCustomPDFDocument() {
 }
 
 void TqxCustomPDFDocument::InitDocument() {
+    if (!objectArena_) objectArena_ = std::make_unique<TqxObjectArena>();
     documentID_ = NextDocumentID();
     isLoaded_ = false;
     workFileName_.clear();
@@ -109,6 +110,12 @@ void TqxCustomPDFDocument::FreeDocument() {
 }
 
 void TqxCustomPDFDocument::ResetDocument() {
+    // Objects of the last load may be held by anything the reset frees: their
+    // arena goes after all of that.
+    const std::unique_ptr<TqxObjectArena> previousArena = std::move(objectArena_);
+    objectArena_ = std::make_unique<TqxObjectArena>();
+    // A reset during a load: the load goes on in the fresh arena.
+    TqxObjectArena::ReplaceCurrent(previousArena.get(), objectArena_.get());
     FreeDocument();
     InitDocument();
 }
@@ -138,6 +145,8 @@ bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
         file = std::make_unique<TFileStream>(workFileName_, TFileStream::TMode::fmOpenRead);
     else
         file = std::make_unique<TMemoryStream>(ReadWholeFile(workFileName_));
+    // Everything the load creates is the document's until the next reset.
+    TqxArenaScope arenaScope(objectArena_.get());
     // The readers work on these bytes: they are released before the bytes go.
     try {
         parseStarted_ = true;

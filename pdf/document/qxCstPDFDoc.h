@@ -22,6 +22,7 @@
 #include "qxClasses.h"
 #include "qxCstPDFDocErrors.h"
 #include "qxPDFCrypt.h"
+#include "qxObjectArena.h"
 #include "qxPDFObjects.h"
 #include "qxPDFParsers.h"
 #include "qxPDFTypes.h"
@@ -208,6 +209,13 @@ public:
     ~TqxCustomPDFDocument() override;
     TqxCustomPDFDocument(const TqxCustomPDFDocument&) = delete;
     TqxCustomPDFDocument& operator=(const TqxCustomPDFDocument&) = delete;
+
+private:
+    // Holds the objects a load creates. Declared before every other member,
+    // so that it goes after all of them.
+    std::unique_ptr<TqxObjectArena> objectArena_;
+
+public:
 
     // ---- events (raised only when assigned)
     std::function<void(TqxCustomPDFDocument& sender, std::string& password, bool& continueTrying, int tries)> OnPassword;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "CodePage.h"
+#include "qxObjectArena.h"
 #include "qxPDFUtils.h"
 #include "qxUtils.h"
 
@@ -33,6 +34,41 @@ void CheckListIndex(const List& list, int index) {
 }
 
 }  // namespace
+
+// ---- Storage -------------------------------------------------------------------
+
+namespace {
+// The block operator new took from an arena, until its object's constructor claims it.
+thread_local const void* unclaimedArenaBlock = nullptr;
+}  // namespace
+
+void* TqxPDFObject::operator new(std::size_t size) {
+    if (TqxObjectArena* arena = TqxObjectArena::Current()) {
+        if (void* block = arena->Allocate(size)) {
+            unclaimedArenaBlock = block;
+            return block;
+        }
+    }
+    return ::operator new(size);
+}
+
+void TqxPDFObject::operator delete(TqxPDFObject* object, std::destroying_delete_t) {
+    const bool inArena = object->inArena_;
+    object->~TqxPDFObject();
+    if (!inArena) ::operator delete(object);
+}
+
+void TqxPDFObject::operator delete(void* memory) {
+    const TqxObjectArena* arena = TqxObjectArena::Current();
+    if (arena && arena->Owns(memory)) return;
+    ::operator delete(memory);
+}
+
+bool TqxPDFObject::ClaimArenaBlock(const void* self) noexcept {
+    if (self != unclaimedArenaBlock) return false;
+    unclaimedArenaBlock = nullptr;
+    return true;
+}
 
 const char* TqxPDFObject::GetObjectTypeName() const {
     switch (objectType_) {

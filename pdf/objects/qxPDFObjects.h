@@ -3,7 +3,9 @@
 // nothing. The classes hold data only; the writer lays them out as file text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +35,14 @@ class TqxPDFObject {
 public:
     virtual ~TqxPDFObject() = default;
 
+    // Objects come from the thread's current object arena when there is one
+    // (see qxObjectArena.h), else from the heap.
+    static void* operator new(std::size_t size);
+    // Runs the destructor; the memory goes back to the heap unless an arena holds it.
+    static void operator delete(TqxPDFObject* object, std::destroying_delete_t);
+    // For a constructor that fails inside a new-expression.
+    static void operator delete(void* memory);
+
     // A deep copy owned by the caller that shares nothing with this object.
     virtual std::unique_ptr<TqxPDFObject> Clone() const = 0;
 
@@ -54,14 +64,25 @@ public:
     bool IsIndirectObject() const { return objectType_ == TqxPDFObjectType::otIndirectObject; }
 
 protected:
-    explicit TqxPDFObject(TqxPDFObjectType type) : objectType_(type) {}
-    TqxPDFObject(const TqxPDFObject&) = default;
-    TqxPDFObject(TqxPDFObject&&) = default;
-    TqxPDFObject& operator=(const TqxPDFObject&) = default;
-    TqxPDFObject& operator=(TqxPDFObject&&) = default;
+    explicit TqxPDFObject(TqxPDFObjectType type) : objectType_(type), inArena_(ClaimArenaBlock(this)) {}
+    // Where an object lives is its own: copies and assignments do not take it over.
+    TqxPDFObject(const TqxPDFObject& other) : objectType_(other.objectType_), inArena_(ClaimArenaBlock(this)) {}
+    TqxPDFObject(TqxPDFObject&& other) noexcept : objectType_(other.objectType_), inArena_(ClaimArenaBlock(this)) {}
+    TqxPDFObject& operator=(const TqxPDFObject& other) {
+        objectType_ = other.objectType_;
+        return *this;
+    }
+    TqxPDFObject& operator=(TqxPDFObject&& other) noexcept {
+        objectType_ = other.objectType_;
+        return *this;
+    }
 
 private:
+    // True for the object whose memory operator new just took from an arena.
+    static bool ClaimArenaBlock(const void* self) noexcept;
+
     TqxPDFObjectType objectType_;
+    bool inArena_;
 };
 
 // The object as the class T when its kind code is T's, else nullptr

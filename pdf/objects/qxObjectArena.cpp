@@ -1,0 +1,47 @@
+#include "qxObjectArena.h"
+
+#include <functional>
+
+namespace qx {
+
+namespace {
+
+thread_local TqxObjectArena* currentArena = nullptr;
+
+// Every value object's members fit this alignment (pointers, 64-bit numbers).
+constexpr std::size_t kAlignment = 8;
+
+}  // namespace
+
+void* TqxObjectArena::Allocate(std::size_t size) {
+    if (size > kLargest) return nullptr;
+    size = (size + kAlignment - 1) & ~(kAlignment - 1);
+    if (static_cast<std::size_t>(end_ - next_) < size) {
+        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlockSize));
+        next_ = blocks_.back().get();
+        end_ = next_ + kBlockSize;
+    }
+    void* result = next_;
+    next_ += size;
+    return result;
+}
+
+bool TqxObjectArena::Owns(const void* address) const {
+    // Only asked when a constructor fails; blocks are few.
+    const std::less<const void*> before;
+    for (const auto& block : blocks_)
+        if (!before(address, block.get()) && before(address, block.get() + kBlockSize)) return true;
+    return false;
+}
+
+TqxObjectArena* TqxObjectArena::Current() { return currentArena; }
+
+void TqxObjectArena::ReplaceCurrent(const TqxObjectArena* from, TqxObjectArena* to) {
+    if (currentArena == from) currentArena = to;
+}
+
+TqxArenaScope::TqxArenaScope(TqxObjectArena* arena) : previous_(currentArena) { currentArena = arena; }
+
+TqxArenaScope::~TqxArenaScope() { currentArena = previous_; }
+
+}  // namespace qx

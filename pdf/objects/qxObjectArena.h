@@ -1,0 +1,57 @@
+// Bulk storage for the value objects a document reads. A large file holds
+// hundreds of thousands of small objects; taken one by one from the heap,
+// their bookkeeping costs as much memory and time as their contents, and
+// freeing them one by one costs as much again. While an arena is the current
+// one on a thread, objects created there are carved out of its large blocks,
+// deleting such an object only runs its destructor, and the blocks go back
+// to the heap all at once with the arena.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace qx {
+
+class TqxObjectArena {
+public:
+    TqxObjectArena() = default;
+    TqxObjectArena(const TqxObjectArena&) = delete;
+    TqxObjectArena& operator=(const TqxObjectArena&) = delete;
+
+    // Room for size bytes, aligned for any value object; nullptr when the
+    // request is too large for a block (the caller takes it from the heap).
+    void* Allocate(std::size_t size);
+    // Whether the address lies in one of this arena's blocks.
+    bool Owns(const void* address) const;
+
+    // The arena objects are created in on this thread, or nullptr for the heap.
+    static TqxObjectArena* Current();
+    // When `from` is the current arena, `to` takes its place (an arena
+    // replaced while objects are being created in it).
+    static void ReplaceCurrent(const TqxObjectArena* from, TqxObjectArena* to);
+
+private:
+    friend class TqxArenaScope;
+    static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+    static constexpr std::size_t kLargest = 4096;
+
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::byte* next_ = nullptr;
+    std::byte* end_ = nullptr;
+};
+
+// Makes an arena the current one on this thread for the scope's lifetime
+// (nullptr: the heap); the previous one is current again afterwards.
+class TqxArenaScope {
+public:
+    explicit TqxArenaScope(TqxObjectArena* arena);
+    ~TqxArenaScope();
+    TqxArenaScope(const TqxArenaScope&) = delete;
+    TqxArenaScope& operator=(const TqxArenaScope&) = delete;
+
+private:
+    TqxObjectArena* previous_;
+};
+
+}  // namespace qx

@@ -1,0 +1,84 @@
+// Objects created while an arena is current live in its blocks, are still
+// destroyed one by one, and copies made elsewhere do not depend on it.
+#include <gtest/gtest.h>
+
+#include "qxObjectArena.h"
+#include "qxPDFObjects.h"
+
+using namespace qx;
+
+namespace {
+
+int destroyedCount = 0;
+
+class CountedObject : public TqxPDFNullObject {
+public:
+    ~CountedObject() override { ++destroyedCount; }
+};
+
+}  // namespace
+
+TEST(ObjectArena, ObjectsGoWhereTheCurrentScopeSays) {
+    TqxObjectArena outer, inner;
+    std::unique_ptr<TqxPDFObject> beforeAnyScope = std::make_unique<TqxPDFNullObject>();
+    std::unique_ptr<TqxPDFObject> inOuter, inInner, backInOuter, onTheHeap;
+    {
+        TqxArenaScope outerScope(&outer);
+        inOuter = std::make_unique<TqxPDFIntegerObject>(1);
+        {
+            TqxArenaScope innerScope(&inner);
+            inInner = std::make_unique<TqxPDFNameObject>("/Inner");
+            TqxArenaScope heapScope(nullptr);
+            onTheHeap = std::make_unique<TqxPDFNullObject>();
+        }
+        backInOuter = std::make_unique<TqxPDFNullObject>();
+    }
+    EXPECT_FALSE(outer.Owns(beforeAnyScope.get()));
+    EXPECT_TRUE(outer.Owns(inOuter.get()));
+    EXPECT_TRUE(inner.Owns(inInner.get()));
+    EXPECT_TRUE(outer.Owns(backInOuter.get()));
+    EXPECT_FALSE(outer.Owns(onTheHeap.get()) || inner.Owns(onTheHeap.get()));
+    EXPECT_EQ(TqxObjectArena::Current(), nullptr);
+}
+
+TEST(ObjectArena, DeletingAnArenaObjectRunsItsDestructor) {
+    TqxObjectArena arena;
+    destroyedCount = 0;
+    TqxArenaScope scope(&arena);
+    auto array = std::make_unique<TqxPDFArrayObject>();
+    array->Add(std::make_unique<CountedObject>());
+    array->Add(std::make_unique<CountedObject>());
+    array->Delete(0);
+    EXPECT_EQ(destroyedCount, 1);
+    array.reset();
+    EXPECT_EQ(destroyedCount, 2);
+}
+
+TEST(ObjectArena, ACloneMadeOutsideOutlivesTheArena) {
+    std::unique_ptr<TqxPDFObject> clone;
+    {
+        auto arena = std::make_unique<TqxObjectArena>();
+        std::unique_ptr<TqxPDFDictObject> dict;
+        {
+            TqxArenaScope scope(arena.get());
+            dict = std::make_unique<TqxPDFDictObject>();
+            dict->AddName("/Type", "/Page");
+            dict->AddValue("/Kids", std::make_unique<TqxPDFArrayObject>());
+        }
+        clone = dict->Clone();
+        EXPECT_FALSE(arena->Owns(clone.get()));
+        dict.reset();
+    }
+    const auto* copy = As<TqxPDFDictObject>(clone.get());
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(As<TqxPDFNameObject>(copy->GetValue("/Type")));
+    EXPECT_EQ(As<TqxPDFNameObject>(copy->GetValue("/Type"))->Value, "/Page");
+    EXPECT_TRUE(As<TqxPDFArrayObject>(copy->GetValue("/Kids")));
+}
+
+TEST(ObjectArena, LargeRequestsAreLeftToTheHeap) {
+    TqxObjectArena arena;
+    void* small = arena.Allocate(64);
+    EXPECT_TRUE(small && arena.Owns(small));
+    EXPECT_EQ(arena.Allocate(1 << 16), nullptr);
+}
