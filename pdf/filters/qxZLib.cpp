@@ -1,8 +1,11 @@
 #include "qxZLib.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace qx::qxZLib {
 
@@ -14,6 +17,33 @@ constexpr size_t kBlock = 64 * 1024;
 std::string ZLibMessage(const z_stream& z, int code) { return z.msg ? z.msg : zError(code); }
 
 Bytef* In(std::string_view data) { return reinterpret_cast<Bytef*>(const_cast<char*>(data.data())); }
+
+// The whole stream decoded in one call, several times faster than zlib's
+// stream interface; the room for the output grows until it fits. Nothing
+// when the data is damaged, cut short or decodes to more than limit bytes:
+// zlib then decides what is kept and what is reported.
+std::optional<std::string> InflateWhole(std::string_view data, size_t limit) {
+    struct Release {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local std::unique_ptr<libdeflate_decompressor, Release> decompressor(libdeflate_alloc_decompressor());
+    if (!decompressor) return std::nullopt;
+    size_t room = std::min(limit, std::max<size_t>(4 * data.size(), kBlock));
+    std::string out;
+    for (;;) {
+        out.resize(room);
+        size_t consumed = 0, produced = 0;
+        const libdeflate_result result = libdeflate_zlib_decompress_ex(decompressor.get(), data.data(), data.size(),
+                                                                       out.data(), room, &consumed, &produced);
+        if (result == LIBDEFLATE_SUCCESS) {
+            out.resize(produced);
+            if (produced < room / 2) out.shrink_to_fit();  // a generous guess is not kept
+            return out;
+        }
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room == limit) return std::nullopt;
+        room = room > limit / 4 ? limit : 4 * room;
+    }
+}
 
 }  // namespace
 
@@ -44,13 +74,15 @@ std::string ZCompress(std::string_view data, int zlibLevel) {
 }
 
 std::string ZDecompress(std::string_view data, int64_t maxOutput) {
+    const auto limit = static_cast<size_t>(std::max<int64_t>(maxOutput, 0));
+    if (std::optional<std::string> whole = InflateWhole(data, limit)) return std::move(*whole);
+
     z_stream z{};
     int rc = inflateInit(&z);
     if (rc != Z_OK) throw EZDecompressionError(ZLibMessage(z, rc));
     std::string out;
     z.next_in = In(data);
     size_t left = data.size();
-    const auto limit = static_cast<size_t>(std::max<int64_t>(maxOutput, 0));
     for (;;) {
         if (z.avail_in == 0 && left > 0) {
             z.avail_in = static_cast<uInt>(std::min<size_t>(left, 1u << 30));

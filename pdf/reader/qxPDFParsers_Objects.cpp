@@ -2,7 +2,6 @@
 // indirect-object headers.
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <string_view>
 
 #include "qxPDFCrypt.h"
@@ -178,13 +177,9 @@ std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::NumberFromToken(const std::str
 
 void TqxPDFStreamReader::ScanStringRun(uint8_t open, uint8_t close, std::string& body) {
     while (HasByte()) {
-        // Strings can be megabytes long (images written as hex strings): the
-        // next special byte is found with memchr, and the room grows so that
-        // the closing delimiter still fits without moving the bytes again.
-        const uint8_t* stop = end_;
-        for (uint8_t special : {static_cast<uint8_t>('\\'), open, close})
-            if (auto* found = static_cast<const uint8_t*>(std::memchr(cur_, special, static_cast<size_t>(stop - cur_))))
-                stop = found;
+        // The room grows so that the closing delimiter still fits without
+        // moving a long string's bytes again.
+        const uint8_t* stop = FindFirstOf(cur_, end_, '\\', open, close);
         const auto count = static_cast<size_t>(stop - cur_);
         if (body.capacity() < body.size() + count + 1) body.reserve(std::max(body.size() + count + 1, 2 * body.capacity()));
         body.append(reinterpret_cast<const char*>(cur_), count);

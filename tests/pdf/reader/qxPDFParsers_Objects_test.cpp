@@ -282,6 +282,26 @@ TEST(Lexer, SkipWhiteSpaceDoesNotDependOnAnEarlierPeekAtTheEnd) {
 namespace qx {
 namespace {
 
+// Long strings are scanned in blocks of bytes: a special byte is found at
+// every position of a block and across the block edges.
+TEST(ParseStrings, SpecialBytesAreFoundAtEveryPosition) {
+    for (size_t at = 0; at < 40; ++at) {
+        const std::string before(at, 'a'), after(39 - at, 'b');
+        const struct {
+            std::string input, expected;
+        } cases[] = {
+            {"(" + before + "(x)" + after + ")", "str(" + before + "(x)" + after + ")"},
+            {"(" + before + "\\)" + after + ")", "str(" + before + ")" + after + ")"},
+            {"(" + before + ")" + after, "str(" + before + ")"},
+            {"<" + before + ">" + after, "hex<" + before + ">"},
+        };
+        for (const auto& c : cases) {
+            ReaderOver r(c.input);
+            EXPECT_EQ(Describe(r.reader.ParseObject().get()), c.expected) << "input: " << c.input;
+        }
+    }
+}
+
 // Random soups of PDF syntax: the reader either parses them or raises one of
 // the engine's exceptions; it never crashes, hangs or raises anything else.
 TEST(ParseRobustness, RandomSyntaxEndsInObjectsOrEngineExceptions) {
