@@ -1,6 +1,10 @@
 #include "qxObjectArena.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <functional>
+#include <new>
 
 namespace qx {
 
@@ -17,7 +21,12 @@ void* TqxObjectArena::Allocate(std::size_t size) {
     if (size > kLargest) return nullptr;
     size = (size + kAlignment - 1) & ~(kAlignment - 1);
     if (static_cast<std::size_t>(end_ - next_) < size) {
-        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlockSize));
+        // A block is one huge page where the system offers them: one page
+        // fault instead of five hundred while it fills.
+        void* block = std::aligned_alloc(kBlockSize, kBlockSize);
+        if (!block) throw std::bad_alloc();
+        blocks_.emplace_back(static_cast<std::byte*>(block));
+        ::madvise(block, kBlockSize, MADV_HUGEPAGE);
         next_ = blocks_.back().get();
         end_ = next_ + kBlockSize;
     }
@@ -25,6 +34,8 @@ void* TqxObjectArena::Allocate(std::size_t size) {
     next_ += size;
     return result;
 }
+
+void TqxObjectArena::TFreeBlock::operator()(std::byte* block) const { std::free(block); }
 
 bool TqxObjectArena::Owns(const void* address) const {
     // Only asked when a constructor fails; blocks are few.

@@ -33,10 +33,13 @@ public:
 
 private:
     friend class TqxArenaScope;
-    static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+    static constexpr std::size_t kBlockSize = std::size_t{2} << 20;
     static constexpr std::size_t kLargest = 4096;
 
-    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    struct TFreeBlock {
+        void operator()(std::byte* block) const;
+    };
+    std::vector<std::unique_ptr<std::byte, TFreeBlock>> blocks_;
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
 };

@@ -119,7 +119,14 @@ std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseNumberOrReference() {
     ReadTokenInto(token1_);
     const int64_t afterFirst = Position();
     ReadTokenInto(token2_);
-    ReadTokenInto(token3_);
+    // Only a third token beginning with R, o or O can make a reference or an
+    // object header: most numbers are known without reading it.
+    const bool thirdMayMatter = HasByte() && (*cur_ == 'R' || *cur_ == 'o' || *cur_ == 'O');
+    if (thirdMayMatter) {
+        ReadTokenInto(token3_);
+    } else {
+        token3_.clear();
+    }
     if (token3_ == "R") {
         const int32_t objectNumber = TokenToInt(token1_);
         const int32_t generationNumber = TokenToInt(token2_);
