@@ -414,6 +414,8 @@ public:
     static std::string WrapDict(const std::string& entries);
     static std::string WrapObject(int32_t number, const std::string& body);
     static std::string FormatXRefEntry(int64_t offset, int32_t generation, char kind);
+    // The same appended to out.
+    static void AppendXRefEntry(std::string& out, int64_t offset, int32_t generation, char kind);
     // About how many bytes of object text one thread builds before the output
     // takes them: more uses more memory, fewer makes the threads meet more
     // often (see qxCstPDFDoc_WriterBatches.cpp). At least 1.
@@ -439,7 +441,7 @@ protected:
     std::unique_ptr<TqxPDFObjectStore> SaveObjectStore;
     std::vector<int64_t> XRefOffsets;
     int32_t objectCounter_ = 3;
-    size_t writerRunBytes_ = size_t{2} << 20;
+    size_t writerRunBytes_ = size_t{1} << 20;
 
     // The writer's steps (qxCstPDFDoc_Writer.cpp).
     int32_t NextObjectNumber();

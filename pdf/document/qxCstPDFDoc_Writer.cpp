@@ -3,7 +3,6 @@
 // catalog (1), the information dictionary (2) and a one-level page tree (3)
 // are built fresh; one classic cross-reference table and the trailer follow.
 #include <charconv>
-#include <cstdio>
 
 #include "qxCstPDFDoc.h"
 #include "qxPDFUtils.h"
@@ -21,6 +20,17 @@ constexpr int32_t InfoNumber = TqxCustomPDFDocument::InfoObjectNumber;
 constexpr int32_t PagesNumber = TqxCustomPDFDocument::PagesObjectNumber;
 // The widest offset a 20-byte cross-reference entry can hold.
 constexpr int64_t MaxXRefOffset = 9999999999LL;
+
+// The digits of value, at least width of them (zeros in front), after a
+// "-" for a negative value.
+void AppendZeroPadded(std::string& out, int64_t value, size_t width) {
+    if (value < 0) out.push_back('-');
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value < 0 ? -static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+    const auto digits = static_cast<size_t>(result.ptr - buffer);
+    if (digits < width) out.append(width - digits, '0');
+    out.append(buffer, result.ptr);
+}
 
 std::string Decimal(int64_t value) {
     char buffer[24];
@@ -85,11 +95,21 @@ std::string TqxCustomPDFDocument::WrapObject(int32_t number, const std::string& 
 }
 
 std::string TqxCustomPDFDocument::FormatXRefEntry(int64_t offset, int32_t generation, char kind) {
+    std::string entry;
+    AppendXRefEntry(entry, offset, generation, kind);
+    return entry;
+}
+
+// As printf's "%.10lld %.5d %c": one entry per written object, so no format
+// string is parsed for each.
+void TqxCustomPDFDocument::AppendXRefEntry(std::string& out, int64_t offset, int32_t generation, char kind) {
     if (offset < 0 || offset > MaxXRefOffset)
         throw qxCstPDFDoc::EPDFException(FormatMessage("Offset too large for the cross-reference table (%d)", offset));
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%.10lld %.5d %c", static_cast<long long>(offset), generation, kind);
-    return buffer;
+    AppendZeroPadded(out, offset, 10);
+    out.push_back(' ');
+    AppendZeroPadded(out, generation, 5);
+    out.push_back(' ');
+    out.push_back(kind);
 }
 
 int32_t TqxCustomPDFDocument::NextObjectNumber() { return ++objectCounter_; }
@@ -197,8 +217,20 @@ void TqxCustomPDFDocument::WriteXRefAndTrailer() {
     const int64_t xrefOffset = OutputFilter->Size();
     const std::string size = Decimal(static_cast<int64_t>(XRefOffsets.size()) + 1);
     OutputFilter->WriteString("xref" + CRLF + "0 " + size + CRLF);
-    OutputFilter->WriteString(FormatXRefEntry(0, 65535, 'f') + CRLF);
-    for (int64_t offset : XRefOffsets) OutputFilter->WriteString(FormatXRefEntry(offset, 0, 'n') + CRLF);
+    // The entries go out in blocks of many at a time.
+    constexpr size_t kTableBlockBytes = 1 << 16;
+    std::string table;
+    AppendXRefEntry(table, 0, 65535, 'f');
+    table.append(CRLF);
+    for (int64_t offset : XRefOffsets) {
+        if (table.size() >= kTableBlockBytes) {
+            OutputFilter->WriteString(table);
+            table.clear();
+        }
+        AppendXRefEntry(table, offset, 0, 'n');
+        table.append(CRLF);
+    }
+    OutputFilter->WriteString(table);
 
     std::string entries = DictEntryText("/Size", size) + DictEntryText("/Root", ReferenceText(CatalogNumber)) +
                           DictEntryText("/Info", ReferenceText(InfoNumber));

@@ -2,12 +2,15 @@
 // encrypted with its own key and its text depends only on the object and the
 // stores, which stay unchanged while they are written, so the texts of
 // consecutive objects (a run) can be built apart from the output: a helper
-// thread builds one run while the calling thread builds the next, and the
-// calling thread then writes both in store order, recording offsets and
+// thread and the calling thread each build whichever run comes next, and the
+// calling thread writes the built runs in store order, recording offsets and
 // progress exactly as writing one object after the other would. A run's text
-// is bounded by bytes, so memory stays bounded however large the document.
+// is bounded by bytes and few runs are held at once, so memory stays bounded
+// however large the document.
 #include <algorithm>
+#include <array>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -21,74 +24,10 @@ namespace qx {
 namespace {
 
 // Up to this many objects are written on the calling thread alone; the first
-// run of a larger document has as many.
+// runs of a larger document have as many, until the size of a text is known.
 constexpr size_t kFirstRunObjects = 64;
 // No run has more objects than this, however small they are.
 constexpr size_t kMaxRunObjects = 1 << 16;
-
-// One thread that runs the tasks the calling thread gives it, one at a time.
-// What a task raises reaches the caller through Wait as the same exception.
-// When the helper goes, its thread ends after the task in hand.
-class THelperThread {
-public:
-    THelperThread() : thread_([this] { Run(); }) {}
-    THelperThread(const THelperThread&) = delete;
-    THelperThread& operator=(const THelperThread&) = delete;
-    ~THelperThread() {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-
-    // Call only when no task is running (after Wait).
-    void Start(std::function<void()> task) {
-        {
-            std::lock_guard lock(mutex_);
-            task_ = std::move(task);
-            busy_ = true;
-        }
-        changed_.notify_all();
-    }
-
-    // Waits for the task started last; raises what it raised.
-    void Wait() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !busy_; });
-        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-    }
-
-private:
-    void Run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [this] { return quit_ || task_; });
-            if (quit_) return;
-            std::function<void()> task = std::exchange(task_, nullptr);
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                task();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            error_ = error;
-            busy_ = false;
-            changed_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::function<void()> task_;
-    bool busy_ = false;
-    bool quit_ = false;
-    std::exception_ptr error_;
-    std::thread thread_;  // last: starts once everything it uses exists
-};
 
 // How many objects the next run gets: about enough for runBytes of text, by
 // the average size of the texts built so far.
@@ -111,6 +50,111 @@ private:
     size_t runBytes_;
     size_t bytes_ = 0;
     size_t objects_ = 0;
+};
+
+// Runs of consecutive objects, handed out in store order to whichever
+// thread asks first: a helper thread builds runs as long as there are
+// buffers free, the calling thread builds runs while the oldest one is not
+// ready yet and takes the built runs in order. At most kBuffers runs are
+// held at a time. What the helper raises reaches the calling thread as the
+// same exception; when the queue goes, the helper ends after the run in hand.
+template <class TBatch>
+class TRunQueue {
+public:
+    using TBuild = std::function<void(size_t from, size_t to, TBatch& batch)>;
+
+    TRunQueue(size_t count, size_t runBytes, TBuild build)
+        : count_(count), sizer_(runBytes), build_(std::move(build)), thread_([this] { BuildOnHelper(); }) {}
+    TRunQueue(const TRunQueue&) = delete;
+    TRunQueue& operator=(const TRunQueue&) = delete;
+    ~TRunQueue() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    // The oldest run, once built; nullptr when every run has been taken.
+    // Hand it back with ReleaseOldest before asking again.
+    const TBatch* Oldest() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (error_) std::rethrow_exception(error_);
+            if (!inOrder_.empty() && inOrder_.front()->Built) return &inOrder_.front()->Batch;
+            if (inOrder_.empty() && next_ == count_) return nullptr;
+            if (CanClaim()) {
+                BuildOne(lock);
+                continue;
+            }
+            changed_.wait(lock);
+        }
+    }
+
+    void ReleaseOldest() {
+        {
+            std::lock_guard lock(mutex_);
+            free_.push_back(inOrder_.front());
+            inOrder_.pop_front();
+        }
+        changed_.notify_all();
+    }
+
+private:
+    static constexpr size_t kBuffers = 4;
+
+    struct TRun {
+        TBatch Batch;
+        bool Built = false;
+    };
+
+    bool CanClaim() const { return next_ < count_ && !free_.empty(); }
+
+    // Claims the next run, builds it without the lock and marks it built.
+    void BuildOne(std::unique_lock<std::mutex>& lock) {
+        TRun* run = free_.back();
+        free_.pop_back();
+        run->Built = false;
+        inOrder_.push_back(run);
+        const size_t from = next_;
+        const size_t to = next_ = std::min(count_, from + sizer_.Objects());
+        lock.unlock();
+        build_(from, to, run->Batch);
+        lock.lock();
+        run->Built = true;
+        sizer_.Add(run->Batch.Text.size(), run->Batch.Starts.size());
+        changed_.notify_all();
+    }
+
+    void BuildOnHelper() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return quit_ || next_ == count_ || CanClaim(); });
+            if (quit_ || next_ == count_) return;
+            try {
+                BuildOne(lock);
+            } catch (...) {
+                if (!lock.owns_lock()) lock.lock();
+                error_ = std::current_exception();
+                changed_.notify_all();
+                return;
+            }
+        }
+    }
+
+    const size_t count_;
+    TRunSizer sizer_;
+    TBuild build_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::array<TRun, kBuffers> runs_;
+    std::vector<TRun*> free_ = {&runs_[0], &runs_[1], &runs_[2], &runs_[3]};
+    std::deque<TRun*> inOrder_;  // claimed, oldest first
+    size_t next_ = 0;            // the first object not claimed yet
+    bool quit_ = false;
+    std::exception_ptr error_;
+    std::thread thread_;  // last: starts once everything it uses exists
 };
 
 }  // namespace
@@ -152,39 +196,18 @@ void TqxCustomPDFDocument::WriteNumberedObjects() {
         }
     }
     const size_t count = objects.Objects.size();
-    TqxTextBatch own, scratch;
+    TqxTextBatch scratch;
     if (count <= kFirstRunObjects) {
         WriteObjectsInOrder(objects, 0, count, scratch);
     } else {
-        TqxTextBatch helperBatches[2];
-        // Declared last: it is joined before anything its tasks use goes.
-        THelperThread helper;
-        auto startHelper = [&](TqxTextBatch& batch, size_t from, size_t to) {
-            helper.Start([this, &objects, &batch, from, to] { BuildTextBatch(objects, from, to, batch); });
-        };
-        TRunSizer sizer(writerRunBytes_);
-        int current = 0;
-        size_t next = kFirstRunObjects;
-        startHelper(helperBatches[current], 0, next);
-        for (;;) {
-            BuildTextBatch(objects, next, std::min(count, next + sizer.Objects()), own);
-            helper.Wait();
-            const TqxTextBatch& built = helperBatches[current];
-            sizer.Add(built.Text.size(), built.Starts.size());
-            sizer.Add(own.Text.size(), own.Starts.size());
-            // What this thread did not build goes first to the helper's next run.
-            next = own.End();
-            const bool more = next < count;
-            if (more) {
-                const size_t to = std::min(count, next + sizer.Objects());
-                current ^= 1;
-                startHelper(helperBatches[current], next, to);
-                next = to;
-            }
-            WriteTextBatch(objects, built);
-            WriteObjectsInOrder(objects, built.End(), built.Requested, scratch);
-            WriteTextBatch(objects, own);
-            if (!more) break;
+        TRunQueue<TqxTextBatch> runs(count, writerRunBytes_, [this, &objects](size_t from, size_t to, TqxTextBatch& batch) {
+            BuildTextBatch(objects, from, to, batch);
+        });
+        while (const TqxTextBatch* built = runs.Oldest()) {
+            WriteTextBatch(objects, *built);
+            // What the run left unbuilt comes before the next run.
+            WriteObjectsInOrder(objects, built->End(), built->Requested, scratch);
+            runs.ReleaseOldest();
         }
     }
     objects.CountStoredUpTo(objects.StoredCount);
