@@ -63,8 +63,12 @@ class TRunQueue {
 public:
     using TBuild = std::function<void(size_t from, size_t to, TBatch& batch)>;
 
+    // The helper starts at once with the first run.
     TRunQueue(size_t count, size_t runBytes, TBuild build)
-        : count_(count), sizer_(runBytes), build_(std::move(build)), thread_([this] { BuildOnHelper(); }) {}
+        : count_(count), sizer_(runBytes), build_(std::move(build)) {
+        const TClaim first = Claim();
+        thread_ = std::thread([this, first] { BuildOnHelper(first); });
+    }
     TRunQueue(const TRunQueue&) = delete;
     TRunQueue& operator=(const TRunQueue&) = delete;
     ~TRunQueue() {
@@ -73,7 +77,7 @@ public:
             quit_ = true;
         }
         changed_.notify_all();
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
 
     // The oldest run, once built; nullptr when every run has been taken.
@@ -85,7 +89,7 @@ public:
             if (!inOrder_.empty() && inOrder_.front()->Built) return &inOrder_.front()->Batch;
             if (inOrder_.empty() && next_ == count_) return nullptr;
             if (CanClaim()) {
-                BuildOne(lock);
+                Build(lock, Claim());
                 continue;
             }
             changed_.wait(lock);
@@ -111,35 +115,45 @@ private:
 
     bool CanClaim() const { return next_ < count_ && !free_.empty(); }
 
-    // Claims the next run, builds it without the lock and marks it built.
-    void BuildOne(std::unique_lock<std::mutex>& lock) {
+    struct TClaim {
+        TRun* Run;
+        size_t From, To;
+    };
+
+    // Takes the next objects and a free buffer for them; with the lock held.
+    TClaim Claim() {
         TRun* run = free_.back();
         free_.pop_back();
         run->Built = false;
         inOrder_.push_back(run);
         const size_t from = next_;
-        const size_t to = next_ = std::min(count_, from + sizer_.Objects());
+        next_ = std::min(count_, from + sizer_.Objects());
+        return {run, from, next_};
+    }
+
+    // Builds a claimed run without the lock and marks it built.
+    void Build(std::unique_lock<std::mutex>& lock, const TClaim& claim) {
         lock.unlock();
-        build_(from, to, run->Batch);
+        build_(claim.From, claim.To, claim.Run->Batch);
         lock.lock();
-        run->Built = true;
-        sizer_.Add(run->Batch.Text.size(), run->Batch.Starts.size());
+        claim.Run->Built = true;
+        sizer_.Add(claim.Run->Batch.Text.size(), claim.Run->Batch.Starts.size());
         changed_.notify_all();
     }
 
-    void BuildOnHelper() {
+    void BuildOnHelper(TClaim claim) {
         std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [this] { return quit_ || next_ == count_ || CanClaim(); });
-            if (quit_ || next_ == count_) return;
-            try {
-                BuildOne(lock);
-            } catch (...) {
-                if (!lock.owns_lock()) lock.lock();
-                error_ = std::current_exception();
-                changed_.notify_all();
-                return;
+        try {
+            for (;;) {
+                Build(lock, claim);
+                changed_.wait(lock, [this] { return quit_ || next_ == count_ || CanClaim(); });
+                if (quit_ || next_ == count_) return;
+                claim = Claim();
             }
+        } catch (...) {
+            if (!lock.owns_lock()) lock.lock();
+            error_ = std::current_exception();
+            changed_.notify_all();
         }
     }
 
@@ -154,7 +168,7 @@ private:
     size_t next_ = 0;            // the first object not claimed yet
     bool quit_ = false;
     std::exception_ptr error_;
-    std::thread thread_;  // last: starts once everything it uses exists
+    std::thread thread_;  // started once everything it uses exists
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The writer's object text: every value appended straight to one output
 // string, strings and stream data encrypted on the way in, and the stream
 // compression a save may apply.
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 #include "qxCstPDFDoc.h"
@@ -26,18 +28,21 @@ std::string_view WithoutDelimiters(const std::string& token) {
     return token.size() < 2 ? std::string_view() : std::string_view(token).substr(1, token.size() - 2);
 }
 
-// The bytes of text from index from on replaced by their upper-case hex
-// digits. Filled from the back, so no digit overwrites a byte not yet read.
+// The two upper-case hex digits of every byte value.
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (size_t b = 0; b < 256; ++b) pairs[b] = {digits[b >> 4], digits[b & 0x0F]};
+    return pairs;
+}();
+
+// The bytes of text from index from on replaced by their hex digits. Filled
+// from the back, so no digit overwrites a byte not yet read.
 void ExpandToHexInPlace(std::string& text, size_t from) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     const size_t count = text.size() - from;
     text.resize(from + 2 * count);
     char* bytes = text.data() + from;
-    for (size_t i = count; i-- > 0;) {
-        const auto b = static_cast<uint8_t>(bytes[i]);
-        bytes[2 * i + 1] = kDigits[b & 0x0F];
-        bytes[2 * i] = kDigits[b >> 4];
-    }
+    for (size_t i = count; i-- > 0;) std::memcpy(bytes + 2 * i, kHexPairs[static_cast<uint8_t>(bytes[i])].data(), 2);
 }
 
 // The dictionary's /Length is a number (not a reference) equal to size.

@@ -374,9 +374,9 @@ TEST_F(WriterRuns, AnyRunSizeGivesTheSameFileAndEachObjectItsOwnText) {
     }
 }
 
-// Whichever thread builds the failing object's text (the helper builds the
-// first run, the calling thread the next), the save fails with that same
-// exception and leaves no file.
+// Whichever thread builds the failing object's text (the helper always
+// builds the first run; later runs go to whichever thread is free), the save
+// fails with that same exception and leaves no file.
 TEST_F(WriterRuns, AFailureOnEitherThreadFailsTheSaveWithItsOwnException) {
     std::vector<TqxPDFIndirectObject*> streams;
     for (int32_t n = 1; n <= 200; ++n) streams.push_back(Add(n, Stream("q Q")));
@@ -392,7 +392,8 @@ TEST_F(WriterRuns, AFailureOnEitherThreadFailsTheSaveWithItsOwnException) {
 }
 
 // A value that is itself an indirect object is written on its own, before
-// the object holding it, by the calling thread: the helper never writes.
+// the object holding it, by the calling thread: the helper, which builds the
+// first run, never writes.
 TEST_F(WriterRuns, NestedIndirectObjectsAreWrittenByTheCallingThread) {
     AddManyObjects(10, 200);
     for (const int32_t holder : {10, 100}) {
