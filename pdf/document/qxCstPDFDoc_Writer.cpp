@@ -25,8 +25,9 @@ constexpr int64_t MaxXRefOffset = 9999999999LL;
 // "-" for a negative value.
 void AppendZeroPadded(std::string& out, int64_t value, size_t width) {
     if (value < 0) out.push_back('-');
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value < 0 ? -static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude);
     const auto digits = static_cast<size_t>(result.ptr - buffer);
     if (digits < width) out.append(width - digits, '0');
     out.append(buffer, result.ptr);

@@ -214,9 +214,10 @@ void TqxCustomPDFDocument::WriteNumberedObjects() {
     if (count <= kFirstRunObjects) {
         WriteObjectsInOrder(objects, 0, count, scratch);
     } else {
-        TRunQueue<TqxTextBatch> runs(count, writerRunBytes_, [this, &objects](size_t from, size_t to, TqxTextBatch& batch) {
+        auto build = [this, &objects](size_t from, size_t to, TqxTextBatch& batch) {
             BuildTextBatch(objects, from, to, batch);
-        });
+        };
+        TRunQueue<TqxTextBatch> runs(count, writerRunBytes_, build);
         while (const TqxTextBatch* built = runs.Oldest()) {
             WriteTextBatch(objects, *built);
             // What the run left unbuilt comes before the next run.

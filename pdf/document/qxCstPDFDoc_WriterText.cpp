@@ -77,7 +77,9 @@ void TqxCustomPDFDocument::AppendObjectText(std::string& out, int32_t objectNumb
         case TqxPDFObjectType::otInteger:
             AppendDecimal(out, static_cast<const TqxPDFIntegerObject*>(object)->Value);
             return;
-        case TqxPDFObjectType::otInt64: AppendDecimal(out, static_cast<const TqxPDFInt64Object*>(object)->Value); return;
+        case TqxPDFObjectType::otInt64:
+            AppendDecimal(out, static_cast<const TqxPDFInt64Object*>(object)->Value);
+            return;
         case TqxPDFObjectType::otReal: out.append(static_cast<const TqxPDFRealObject*>(object)->AsText()); return;
         case TqxPDFObjectType::otString:
             AppendStringText(out, objectNumber, *static_cast<const TqxPDFStringObject*>(object));

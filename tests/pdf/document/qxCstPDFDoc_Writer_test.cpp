@@ -302,17 +302,22 @@ TEST_F(DocumentWriter, OutlinesAreRebuiltWithoutItemsForUnwrittenPages) {
 // texts are built in runs on two threads and written in store order.
 class WriterRuns : public DocumentWriter {
 protected:
-    // Pages with content streams of varied sizes, dictionaries of every kind
-    // of value with references back, and every seventh object unwritten.
+    // Pages with content streams of varied sizes, and dictionaries of every
+    // kind of value with references back, some of them unwritten.
     void AddManyObjects(int32_t first, int32_t count) {
         for (int32_t n = first; n < first + count; ++n) {
             switch (n % 4) {
                 case 0: AddPage(n, n + 1); break;
-                case 1: Add(n, Stream(std::string(static_cast<size_t>(n * 37 % 5000), static_cast<char>('a' + n % 26)))); break;
+                case 1: {
+                    const auto size = static_cast<size_t>(n * 37 % 5000);
+                    Add(n, Stream(std::string(size, static_cast<char>('a' + n % 26))));
+                    break;
+                }
                 default: {
                     auto dict = std::make_unique<TqxPDFDictObject>();
-                    dict->AddValue("/Hex", std::make_unique<TqxPDFStringObject>("<0A1b2C" + std::to_string(n) + ">", true));
-                    dict->AddValue("/Lit", std::make_unique<TqxPDFStringObject>("(a\t(b)\\" + std::to_string(n) + ")"));
+                    const std::string digits = std::to_string(n);
+                    dict->AddValue("/Hex", std::make_unique<TqxPDFStringObject>("<0A1b2C" + digits + ">", true));
+                    dict->AddValue("/Lit", std::make_unique<TqxPDFStringObject>("(a\t(b)\\" + digits + ")"));
                     dict->AddReal("/R", n / 3.0);
                     auto refs = std::make_unique<TqxPDFArrayObject>();
                     refs->Add(Ref(n - 1));
