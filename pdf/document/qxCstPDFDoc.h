@@ -8,9 +8,12 @@
 //   qxCstPDFDoc_Info.cpp       TqxPDFInfo, text-string encoding
 //   qxCstPDFDoc_Outlines.cpp   outline reading and rebuilding
 //   qxCstPDFDoc_Form.cpp       interactive form reading
-//   qxCstPDFDoc_Writer.cpp     the writer
+//   qxCstPDFDoc_Writer.cpp     the writer: file layout, root objects, table and trailer
+//   qxCstPDFDoc_WriterText.cpp the writer: the text of values and streams
+//   qxCstPDFDoc_WriterBatches.cpp the writer: numbered objects turned into text on two threads
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -405,8 +408,15 @@ public:
     void ReadFieldOptions(TqxAcroFormField& field, TqxPDFDictObject& fieldDict);
     std::unique_ptr<TqxFontInfo> ReadFieldFont(const std::string& appearance, const TqxPDFDictObject* fonts);
 
-    // ---- writer (qxCstPDFDoc_Writer.cpp)
+    // ---- writer (qxCstPDFDoc_Writer*.cpp)
+    // The numbers of the objects every written file begins with.
+    static constexpr int32_t CatalogObjectNumber = 1;
+    static constexpr int32_t InfoObjectNumber = 2;
+    static constexpr int32_t PagesObjectNumber = 3;  // the one-level page tree
+
     void WriteDocument();
+    // The text of a value as the writer writes it for object objectNumber
+    // (-1: not encrypted); see AppendObjectText.
     std::string ObjectToText(int32_t objectNumber, const TqxPDFObject* object);
     static std::string DictEntryText(const std::string& key, const std::string& valueText);
     static std::string ReferenceText(int32_t number);
@@ -414,6 +424,12 @@ public:
     static std::string WrapDict(const std::string& entries);
     static std::string WrapObject(int32_t number, const std::string& body);
     static std::string FormatXRefEntry(int64_t offset, int32_t generation, char kind);
+    // The same appended to out.
+    static void AppendXRefEntry(std::string& out, int64_t offset, int32_t generation, char kind);
+    // About how many bytes of object text one thread builds before the output
+    // takes them: more uses more memory, fewer makes the threads meet more
+    // often (see qxCstPDFDoc_WriterBatches.cpp). At least 1.
+    void SetWriterRunBytes(size_t bytes) { writerRunBytes_ = std::max<size_t>(bytes, 1); }
 
     // ---- save driver (qxCstPDFDoc_Save.cpp)
     // Checks the complete, flushed file before it takes the target's place;
@@ -435,6 +451,7 @@ protected:
     std::unique_ptr<TqxPDFObjectStore> SaveObjectStore;
     std::vector<int64_t> XRefOffsets;
     int32_t objectCounter_ = 3;
+    size_t writerRunBytes_ = size_t{1} << 20;
 
     // The writer's steps (qxCstPDFDoc_Writer.cpp).
     int32_t NextObjectNumber();
@@ -444,12 +461,32 @@ protected:
     void WritePagesAndObjects();
     void WriteXRefAndTrailer();
     void WriteObjectText(const std::string& text, int32_t number);
+    // One numbered object written on its own, on the calling thread.
     void WriteIndirectObject(const TqxPDFIndirectObject& object);
-    std::string StringToText(int32_t objectNumber, const TqxPDFStringObject& string);
-    std::string ArrayToText(int32_t objectNumber, const TqxPDFArrayObject& array);
-    std::string DictToText(int32_t objectNumber, const TqxPDFDictObject& dict);
-    std::string ReferenceToText(const TqxPDFIndirectReference& reference);
-    std::string StreamToText(int32_t objectNumber, const TqxPDFStreamObject& stream);
+
+    // The numbered objects of both stores, in store order (qxCstPDFDoc_WriterBatches.cpp).
+    struct TqxTextBatch;
+    struct TqxObjectsToWrite;
+    void WriteNumberedObjects();
+    void BuildTextBatch(const TqxObjectsToWrite& objects, size_t from, size_t to, TqxTextBatch& batch);
+    void WriteTextBatch(TqxObjectsToWrite& objects, const TqxTextBatch& batch);
+    void WriteObjectsInOrder(TqxObjectsToWrite& objects, size_t from, size_t to, TqxTextBatch& scratch);
+
+    // Object text (qxCstPDFDoc_WriterText.cpp), appended to out. Building it
+    // only reads the document, its stores and the encryptor made before the
+    // save began, so several threads may build text at once. A value that is
+    // itself an indirect object (a parser may leave one nested in a value) is
+    // written to the output on its own at once, which only the serial path
+    // (serial true) may do; anywhere else it raises TqxNeedsSerialWrite.
+    struct TqxNeedsSerialWrite {};
+    void AppendObjectText(std::string& out, int32_t objectNumber, const TqxPDFObject* object, bool serial);
+    // "\r\nN 0 obj\r\n", the value's text, "\r\nendobj\r\n" (never serial).
+    void AppendIndirectObjectText(std::string& out, const TqxPDFIndirectObject& object);
+    void AppendStringText(std::string& out, int32_t objectNumber, const TqxPDFStringObject& string);
+    void AppendArrayText(std::string& out, int32_t objectNumber, const TqxPDFArrayObject& array, bool serial);
+    void AppendDictText(std::string& out, int32_t objectNumber, const TqxPDFDictObject& dict, bool serial);
+    void AppendReferenceText(std::string& out, const TqxPDFIndirectReference& reference);
+    void AppendStreamText(std::string& out, int32_t objectNumber, const TqxPDFStreamObject& stream, bool serial);
     std::string CompressStreamData(TqxPDFDictObject& dict, std::string data);
     void PrependFilter(TqxPDFDictObject& dict, const TqxPDFObject* filter, const char* chosen);
     static std::unique_ptr<TqxPDFArrayObject> PrependItem(const TqxPDFObject& value, std::unique_ptr<TqxPDFObject> first);

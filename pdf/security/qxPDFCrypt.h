@@ -118,6 +118,9 @@ protected:
     // of fileKey, three bytes of the object number and two of the generation.
     void CryptObjectData(const TqxBytes16& fileKey, int32_t objectNumber, int32_t generation,
                          void* data, std::size_t length) const;
+    // The same from source into destination (see RC4Crypt for overlapping).
+    void CryptObjectData(const TqxBytes16& fileKey, int32_t objectNumber, int32_t generation,
+                         const void* source, void* destination, std::size_t length) const;
 
     TqxPDFEncryptionLevel level_ = TqxPDFEncryptionLevel::el128bit;
     TqxByteArray fileId_;
@@ -144,6 +147,12 @@ public:
     std::string EncryptData(std::string data, int32_t objectNumber, int32_t generation) const;
     void EncryptInPlace(void* data, std::size_t length, int32_t objectNumber, int32_t generation) const {
         CryptObjectData(fileKey_, objectNumber, generation, data, length);
+    }
+    // Encrypts length bytes of source into destination, which must not
+    // overlap it; the writer encrypts stored data straight into its output.
+    void EncryptTo(const void* source, void* destination, std::size_t length, int32_t objectNumber,
+                   int32_t generation) const {
+        CryptObjectData(fileKey_, objectNumber, generation, source, destination, length);
     }
 
 private:

@@ -23,13 +23,18 @@ std::size_t TqxBasePDFCrypt::KeyLength() const {
 
 void TqxBasePDFCrypt::CryptObjectData(const TqxBytes16& fileKey, int32_t objectNumber, int32_t generation,
                                       void* data, std::size_t length) const {
+    CryptObjectData(fileKey, objectNumber, generation, data, data, length);
+}
+
+void TqxBasePDFCrypt::CryptObjectData(const TqxBytes16& fileKey, int32_t objectNumber, int32_t generation,
+                                      const void* source, void* destination, std::size_t length) const {
     const std::size_t keyLength = KeyLength();
     const uint8_t objectBytes[5] = {
         static_cast<uint8_t>(objectNumber), static_cast<uint8_t>(objectNumber >> 8),
         static_cast<uint8_t>(objectNumber >> 16), static_cast<uint8_t>(generation),
         static_cast<uint8_t>(generation >> 8)};
     const TqxMD5Digest digest = TqxMD5().Update(fileKey.data(), keyLength).Update(objectBytes, 5).Final();
-    RC4Crypt(digest.data(), std::min<std::size_t>(keyLength + 5, digest.size()), data, length);
+    RC4Crypt(digest.data(), std::min<std::size_t>(keyLength + 5, digest.size()), source, destination, length);
 }
 
 }  // namespace qx

@@ -28,13 +28,16 @@ void SetKey(arcfour_ctx& ctx, const uint8_t* key, std::size_t keyLength) {
 }  // namespace
 
 void RC4Crypt(const uint8_t* key, std::size_t keyLength, void* data, std::size_t length) {
+    RC4Crypt(key, keyLength, data, data, length);  // nettle allows source and destination to be the same
+}
+
+void RC4Crypt(const uint8_t* key, std::size_t keyLength, const void* source, void* destination, std::size_t length) {
     // nettle asserts on a bad length; the engine reports it as an ordinary failure.
     if (keyLength < ARCFOUR_MIN_KEY_SIZE || keyLength > ARCFOUR_MAX_KEY_SIZE)
         throw Exception("RC4: Invalid key length");
     arcfour_ctx ctx;
     SetKey(ctx, key, keyLength);
-    auto* bytes = static_cast<uint8_t*>(data);
-    arcfour_crypt(&ctx, length, bytes, bytes);  // nettle allows source and destination to be the same
+    arcfour_crypt(&ctx, length, static_cast<uint8_t*>(destination), static_cast<const uint8_t*>(source));
 }
 
 }  // namespace qx

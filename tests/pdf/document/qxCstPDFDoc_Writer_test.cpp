@@ -298,6 +298,127 @@ TEST_F(DocumentWriter, OutlinesAreRebuiltWithoutItemsForUnwrittenPages) {
     EXPECT_EQ(Save().bytes, file.bytes);
 }
 
+// Documents with more objects than the calling thread writes alone: their
+// texts are built in runs on two threads and written in store order.
+class WriterRuns : public DocumentWriter {
+protected:
+    // Pages with content streams of varied sizes, and dictionaries of every
+    // kind of value with references back, some of them unwritten.
+    void AddManyObjects(int32_t first, int32_t count) {
+        for (int32_t n = first; n < first + count; ++n) {
+            switch (n % 4) {
+                case 0: AddPage(n, n + 1); break;
+                case 1: {
+                    const auto size = static_cast<size_t>(n * 37 % 5000);
+                    Add(n, Stream(std::string(size, static_cast<char>('a' + n % 26))));
+                    break;
+                }
+                default: {
+                    auto dict = std::make_unique<TqxPDFDictObject>();
+                    const std::string digits = std::to_string(n);
+                    dict->AddValue("/Hex", std::make_unique<TqxPDFStringObject>("<0A1b2C" + digits + ">", true));
+                    dict->AddValue("/Lit", std::make_unique<TqxPDFStringObject>("(a\t(b)\\" + digits + ")"));
+                    dict->AddReal("/R", n / 3.0);
+                    auto refs = std::make_unique<TqxPDFArrayObject>();
+                    refs->Add(Ref(n - 1));
+                    refs->Add(Ref(n - 7));
+                    dict->AddValue("/Refs", std::move(refs));
+                    Add(n, std::move(dict), n % 7 == 0 ? 0 : 1);
+                }
+            }
+        }
+    }
+
+    // A save to a file of the folder that must fail; nothing may be left.
+    template <class E>
+    void ExpectFailedSave(const std::string& message) {
+        try {
+            doc.SaveToFile(folder.File("failed.pdf"), TqxNeedAppearances::naKeep);
+            ADD_FAILURE() << "saved";
+        } catch (const E& error) {
+            EXPECT_STREQ(error.what(), message.c_str());
+        }
+        EXPECT_TRUE(folder.Entries().empty());
+    }
+};
+
+TEST_F(WriterRuns, AnyRunSizeGivesTheSameFileAndEachObjectItsOwnText) {
+    AddManyObjects(10, 400);
+    doc.DocInfo().SetCreationDate("D:20240102030405");
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        if (encrypted) SwitchOnLockEncryption();
+        std::string reference;
+        std::vector<int> referenceProgress;
+        // One object per run, runs of a few objects, everything in one run per thread.
+        for (const size_t runBytes : {size_t{1}, size_t{3000}, size_t{1} << 30}) {
+            doc.SetWriterRunBytes(runBytes);
+            std::vector<int> progress;
+            doc.OnIOProgress = [&](TqxCustomPDFDocument&, int percentage) { progress.push_back(percentage); };
+            const TWrittenFile file = Save();
+            if (!reference.empty()) {
+                EXPECT_TRUE(file.bytes == reference) << "run bytes " << runBytes;
+                EXPECT_EQ(progress, referenceProgress) << "run bytes " << runBytes;
+                continue;
+            }
+            reference = file.bytes;
+            referenceProgress = progress;
+            ASSERT_EQ(progress.size(), 400u);  // one step per stored object
+            EXPECT_EQ(progress.back(), 100);
+            int written = 0;
+            for (int i = 0; i < doc.ObjectStore->Count(); ++i) {
+                const TqxPDFIndirectObject* object = doc.ObjectStore->GetObject(i);
+                if (object->UseCount == 0) continue;
+                ++written;
+                const int32_t number = object->NewObjectNumber;
+                ASSERT_EQ(file.Body(number), doc.ObjectToText(number, object->Value.get())) << number;
+            }
+            EXPECT_EQ(file.declaredCount, written + 4 + (encrypted ? 1 : 0));
+            EXPECT_EQ(Qpdf(file.bytes, "--check --password= {}").exitCode, 0);
+        }
+    }
+}
+
+// Whichever thread builds the failing object's text (the helper always
+// builds the first run; later runs go to whichever thread is free), the save
+// fails with that same exception and leaves no file.
+TEST_F(WriterRuns, AFailureOnEitherThreadFailsTheSaveWithItsOwnException) {
+    std::vector<TqxPDFIndirectObject*> streams;
+    for (int32_t n = 1; n <= 200; ++n) streams.push_back(Add(n, Stream("q Q")));
+    doc.SetCompression(0, 2);
+    for (const size_t failing : {size_t{0}, size_t{64}, size_t{199}}) {
+        auto& dict = *static_cast<TqxPDFStreamObject&>(*streams[failing]->Value).Dict;
+        dict.SetValue("/Filter", std::make_unique<TqxPDFIntegerObject>(7));
+        ExpectFailedSave<qxCstPDFDoc::EUnexpectedObjectError>("Unexpected filter object, found (Integer Object)");
+        dict.Remove("/Filter");
+    }
+    doc.SaveToFile(folder.File("fine.pdf"), TqxNeedAppearances::naKeep);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"fine.pdf"});
+}
+
+// A value that is itself an indirect object is written on its own, before
+// the object holding it, by the calling thread: the helper, which builds the
+// first run, never writes.
+TEST_F(WriterRuns, NestedIndirectObjectsAreWrittenByTheCallingThread) {
+    AddManyObjects(10, 200);
+    for (const int32_t holder : {10, 100}) {
+        auto& dict = static_cast<TqxPDFDictObject&>(*doc.ObjectStore->GetObject(holder - 10)->Value);
+        dict.AddValue("/Nested", std::make_unique<TqxPDFIndirectObject>(doc.DocumentID(), 900 + holder, 0,
+                                                                       std::make_unique<TqxPDFNameObject>("/Inside")));
+    }
+    std::string reference;
+    for (const size_t runBytes : {size_t{1}, size_t{1} << 30}) {
+        doc.SetWriterRunBytes(runBytes);
+        const std::string bytes = Save().bytes;
+        if (reference.empty()) reference = bytes;
+        EXPECT_TRUE(bytes == reference) << "run bytes " << runBytes;
+    }
+    const size_t nested = reference.find("\r\n0 0 obj\r\n/Inside\r\nendobj\r\n");
+    ASSERT_NE(nested, std::string::npos);
+    EXPECT_NE(reference.find("\r\n0 0 obj\r\n/Inside\r\nendobj\r\n", nested + 1), std::string::npos);
+    EXPECT_NE(reference.find("/Nested \r\n"), std::string::npos);  // its place in the holder stays empty
+}
+
 TEST(WriterText, CrossReferenceEntriesHoldOffsetsBeyondTwoGigabytes) {
     const std::pair<int64_t, const char*> cases[] = {
         {0, "0000000000 00000 n"}, {17, "0000000017 00000 n"}, {5000000000LL, "5000000000 00000 n"},

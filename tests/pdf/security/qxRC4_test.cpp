@@ -55,6 +55,27 @@ TEST(RC4, TextVectorsRoundTripInPlace) {
     }
 }
 
+// Out of place: the source stays as it was and the destination gets what an
+// in-place run gives, for lengths around nettle's word-sized steps.
+TEST(RC4, OutOfPlaceMatchesInPlace) {
+    const std::string key = FromHex("0102030405060708090a0b0c0d0e0f10");
+    const auto* k = reinterpret_cast<const uint8_t*>(key.data());
+    for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{4113}}) {
+        std::string source(length, '\0');
+        for (std::size_t i = 0; i < length; ++i) source[i] = static_cast<char>(i * 7 + 3);
+        const std::string original = source;
+        std::string inPlace = source;
+        RC4Crypt(k, key.size(), inPlace);
+        std::string destination(length, 'x');
+        RC4Crypt(k, key.size(), source.data(), destination.data(), length);
+        EXPECT_EQ(destination, inPlace) << length;
+        EXPECT_EQ(source, original) << length;
+    }
+    std::string destination = "keep";
+    test::ExpectFailure([&] { RC4Crypt(k, 0, key.data(), destination.data(), 4); }, "RC4: Invalid key length");
+    EXPECT_EQ(destination, "keep");
+}
+
 TEST(RC4, KeyLengthMustBeOneTo256Bytes) {
     const std::string key(257, 'k');
     const auto* k = reinterpret_cast<const uint8_t*>(key.data());

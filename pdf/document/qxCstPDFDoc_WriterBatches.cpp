@@ -1,0 +1,283 @@
+// The numbered objects of both stores, written on two threads. Every object is
+// encrypted with its own key and its text depends only on the object and the
+// stores, which stay unchanged while they are written, so the texts of
+// consecutive objects (a run) can be built apart from the output: a helper
+// thread and the calling thread each build whichever run comes next, and the
+// calling thread writes the built runs in store order, recording offsets and
+// progress exactly as writing one object after the other would. A run's text
+// is bounded by bytes and few runs are held at once, so memory stays bounded
+// however large the document.
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "qxCstPDFDoc.h"
+
+namespace qx {
+
+namespace {
+
+// Up to this many objects are written on the calling thread alone; the first
+// runs of a larger document have as many, until the size of a text is known.
+constexpr size_t kFirstRunObjects = 64;
+// No run has more objects than this, however small they are.
+constexpr size_t kMaxRunObjects = 1 << 16;
+
+// How many objects the next run gets: about enough for runBytes of text, by
+// the average size of the texts built so far.
+class TRunSizer {
+public:
+    explicit TRunSizer(size_t runBytes) : runBytes_(runBytes) {}
+
+    void Add(size_t textBytes, size_t objects) {
+        bytes_ += textBytes;
+        objects_ += objects;
+    }
+
+    size_t Objects() const {
+        if (objects_ == 0) return kFirstRunObjects;
+        const double perObject = static_cast<double>(std::max<size_t>(bytes_, 1)) / static_cast<double>(objects_);
+        return std::clamp<size_t>(static_cast<size_t>(static_cast<double>(runBytes_) / perObject), 1, kMaxRunObjects);
+    }
+
+private:
+    size_t runBytes_;
+    size_t bytes_ = 0;
+    size_t objects_ = 0;
+};
+
+// Runs of consecutive objects, handed out in store order to whichever
+// thread asks first: a helper thread builds runs as long as there are
+// buffers free, the calling thread builds runs while the oldest one is not
+// ready yet and takes the built runs in order. At most kBuffers runs are
+// held at a time. What the helper raises reaches the calling thread as the
+// same exception; when the queue goes, the helper ends after the run in hand.
+template <class TBatch>
+class TRunQueue {
+public:
+    using TBuild = std::function<void(size_t from, size_t to, TBatch& batch)>;
+
+    // The helper starts at once with the first run.
+    TRunQueue(size_t count, size_t runBytes, TBuild build)
+        : count_(count), sizer_(runBytes), build_(std::move(build)) {
+        const TClaim first = Claim();
+        thread_ = std::thread([this, first] { BuildOnHelper(first); });
+    }
+    TRunQueue(const TRunQueue&) = delete;
+    TRunQueue& operator=(const TRunQueue&) = delete;
+    ~TRunQueue() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // The oldest run, once built; nullptr when every run has been taken.
+    // Hand it back with ReleaseOldest before asking again.
+    const TBatch* Oldest() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (error_) std::rethrow_exception(error_);
+            if (!inOrder_.empty() && inOrder_.front()->Built) return &inOrder_.front()->Batch;
+            if (inOrder_.empty() && next_ == count_) return nullptr;
+            if (CanClaim()) {
+                Build(lock, Claim());
+                continue;
+            }
+            changed_.wait(lock);
+        }
+    }
+
+    void ReleaseOldest() {
+        {
+            std::lock_guard lock(mutex_);
+            free_.push_back(inOrder_.front());
+            inOrder_.pop_front();
+        }
+        changed_.notify_all();
+    }
+
+private:
+    static constexpr size_t kBuffers = 4;
+
+    struct TRun {
+        TBatch Batch;
+        bool Built = false;
+    };
+
+    bool CanClaim() const { return next_ < count_ && !free_.empty(); }
+
+    struct TClaim {
+        TRun* Run;
+        size_t From, To;
+    };
+
+    // Takes the next objects and a free buffer for them; with the lock held.
+    TClaim Claim() {
+        TRun* run = free_.back();
+        free_.pop_back();
+        run->Built = false;
+        inOrder_.push_back(run);
+        const size_t from = next_;
+        next_ = std::min(count_, from + sizer_.Objects());
+        return {run, from, next_};
+    }
+
+    // Builds a claimed run without the lock and marks it built.
+    void Build(std::unique_lock<std::mutex>& lock, const TClaim& claim) {
+        lock.unlock();
+        build_(claim.From, claim.To, claim.Run->Batch);
+        lock.lock();
+        claim.Run->Built = true;
+        sizer_.Add(claim.Run->Batch.Text.size(), claim.Run->Batch.Starts.size());
+        changed_.notify_all();
+    }
+
+    void BuildOnHelper(TClaim claim) {
+        std::unique_lock lock(mutex_);
+        try {
+            for (;;) {
+                Build(lock, claim);
+                changed_.wait(lock, [this] { return quit_ || next_ == count_ || CanClaim(); });
+                if (quit_ || next_ == count_) return;
+                claim = Claim();
+            }
+        } catch (...) {
+            if (!lock.owns_lock()) lock.lock();
+            error_ = std::current_exception();
+            changed_.notify_all();
+        }
+    }
+
+    const size_t count_;
+    TRunSizer sizer_;
+    TBuild build_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::array<TRun, kBuffers> runs_;
+    std::vector<TRun*> free_ = {&runs_[0], &runs_[1], &runs_[2], &runs_[3]};
+    std::deque<TRun*> inOrder_;  // claimed, oldest first
+    size_t next_ = 0;            // the first object not claimed yet
+    bool quit_ = false;
+    std::exception_ptr error_;
+    std::thread thread_;  // started once everything it uses exists
+};
+
+}  // namespace
+
+// The texts of consecutive objects of the list, built apart from the output.
+struct TqxCustomPDFDocument::TqxTextBatch {
+    size_t First = 0;                // index of its first object in the list
+    size_t Requested = 0;            // end of the run it was asked for
+    std::string Text;
+    std::vector<size_t> Starts;      // where each object's text begins in Text
+    bool StoppedForSerial = false;   // the object at End() must be written on its own
+    size_t End() const { return First + Starts.size(); }
+};
+
+// The objects to write and the progress over every stored object.
+struct TqxCustomPDFDocument::TqxObjectsToWrite {
+    explicit TqxObjectsToWrite(TqxCustomPDFDocument& document) : Document(document) {}
+
+    // One progress step per stored object, written or not, up to count.
+    void CountStoredUpTo(int64_t count) {
+        for (; Counted < count; ++Counted) Document.Progress(static_cast<int>((Counted + 1) * 100 / StoredCount));
+    }
+
+    TqxCustomPDFDocument& Document;
+    std::vector<const TqxPDFIndirectObject*> Objects;  // in store order
+    std::vector<int64_t> Positions;                    // of each among all stored objects
+    int64_t StoredCount = 0;
+    int64_t Counted = 0;
+};
+
+void TqxCustomPDFDocument::WriteNumberedObjects() {
+    TqxObjectsToWrite objects(*this);
+    for (TqxPDFObjectStore* store : {ObjectStore.get(), SaveObjectStore.get()}) {
+        for (int i = 0; i < store->Count(); ++i, ++objects.StoredCount) {
+            const TqxPDFIndirectObject* object = store->GetObject(i);
+            if (object->UseCount == 0) continue;
+            objects.Objects.push_back(object);
+            objects.Positions.push_back(objects.StoredCount);
+        }
+    }
+    const size_t count = objects.Objects.size();
+    TqxTextBatch scratch;
+    if (count <= kFirstRunObjects) {
+        WriteObjectsInOrder(objects, 0, count, scratch);
+    } else {
+        auto build = [this, &objects](size_t from, size_t to, TqxTextBatch& batch) {
+            BuildTextBatch(objects, from, to, batch);
+        };
+        TRunQueue<TqxTextBatch> runs(count, writerRunBytes_, build);
+        while (const TqxTextBatch* built = runs.Oldest()) {
+            WriteTextBatch(objects, *built);
+            // What the run left unbuilt comes before the next run.
+            WriteObjectsInOrder(objects, built->End(), built->Requested, scratch);
+            runs.ReleaseOldest();
+        }
+    }
+    objects.CountStoredUpTo(objects.StoredCount);
+}
+
+// Builds the texts of the objects from `from` on, up to `to`, until the text
+// passes the batch limit (the first object always goes in) or an object
+// must be written on its own.
+void TqxCustomPDFDocument::BuildTextBatch(const TqxObjectsToWrite& objects, size_t from, size_t to,
+                                          TqxTextBatch& batch) {
+    batch.First = from;
+    batch.Requested = to;
+    batch.Text.clear();
+    batch.Starts.clear();
+    batch.StoppedForSerial = false;
+    const size_t limit = 2 * writerRunBytes_;
+    for (size_t i = from; i < to && (i == from || batch.Text.size() < limit); ++i) {
+        const size_t start = batch.Text.size();
+        try {
+            AppendIndirectObjectText(batch.Text, *objects.Objects[i]);
+        } catch (const TqxNeedsSerialWrite&) {
+            batch.Text.resize(start);
+            batch.StoppedForSerial = true;
+            return;
+        }
+        batch.Starts.push_back(start);
+    }
+}
+
+void TqxCustomPDFDocument::WriteTextBatch(TqxObjectsToWrite& objects, const TqxTextBatch& batch) {
+    const int64_t base = OutputFilter->Size();
+    OutputFilter->WriteString(batch.Text);
+    for (size_t k = 0; k < batch.Starts.size(); ++k) {
+        const int64_t position = objects.Positions[batch.First + k];
+        objects.CountStoredUpTo(position);
+        XRefOffsets.push_back(base + static_cast<int64_t>(batch.Starts[k]));
+        objects.CountStoredUpTo(position + 1);
+    }
+}
+
+// Builds and writes the objects from `from` to `to` on this thread alone.
+void TqxCustomPDFDocument::WriteObjectsInOrder(TqxObjectsToWrite& objects, size_t from, size_t to,
+                                               TqxTextBatch& scratch) {
+    while (from < to) {
+        BuildTextBatch(objects, from, to, scratch);
+        WriteTextBatch(objects, scratch);
+        from = scratch.End();
+        if (scratch.StoppedForSerial) {
+            const int64_t position = objects.Positions[from];
+            objects.CountStoredUpTo(position);
+            WriteIndirectObject(*objects.Objects[from]);
+            objects.CountStoredUpTo(position + 1);
+            ++from;
+        }
+    }
+}
+
+}  // namespace qx

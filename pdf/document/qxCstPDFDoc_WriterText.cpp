@@ -1,0 +1,273 @@
+// The writer's object text: every value appended straight to one output
+// string, strings and stream data encrypted on the way in, and the stream
+// compression a save may apply.
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+#include "qxCstPDFDoc.h"
+#include "qxFilters.h"
+#include "qxPDFUtils.h"
+#include "qxUtils.h"
+
+namespace qx {
+
+namespace {
+
+constexpr std::string_view CRLF = "\r\n";
+
+void AppendDecimal(std::string& out, int64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+// A string token without its delimiters; empty for a token shorter than two.
+std::string_view WithoutDelimiters(const std::string& token) {
+    return token.size() < 2 ? std::string_view() : std::string_view(token).substr(1, token.size() - 2);
+}
+
+// The two upper-case hex digits of every byte value.
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (size_t b = 0; b < 256; ++b) pairs[b] = {digits[b >> 4], digits[b & 0x0F]};
+    return pairs;
+}();
+
+// The bytes of text from index from on replaced by their hex digits. Filled
+// from the back, so no digit overwrites a byte not yet read.
+void ExpandToHexInPlace(std::string& text, size_t from) {
+    const size_t count = text.size() - from;
+    text.resize(from + 2 * count);
+    char* bytes = text.data() + from;
+    for (size_t i = count; i-- > 0;) std::memcpy(bytes + 2 * i, kHexPairs[static_cast<uint8_t>(bytes[i])].data(), 2);
+}
+
+// The dictionary's /Length is a number (not a reference) equal to size.
+bool HasDirectLength(const TqxPDFDictObject& dict, size_t size) {
+    const TqxPDFObject* length = dict.GetValue("/Length");
+    if (const auto* i = As<TqxPDFIntegerObject>(length)) return i->Value >= 0 && static_cast<size_t>(i->Value) == size;
+    if (const auto* i = As<TqxPDFInt64Object>(length)) return i->Value >= 0 && static_cast<size_t>(i->Value) == size;
+    return false;
+}
+
+bool IsNameValue(const TqxPDFObject* object, const char* name) {
+    const auto* asName = As<TqxPDFNameObject>(object);
+    return asName && asName->Value == name;
+}
+
+}  // namespace
+
+std::string TqxCustomPDFDocument::ObjectToText(int32_t objectNumber, const TqxPDFObject* object) {
+    if (object && IsEncryptionEnabled() && !Encryptor) CreateEncryption();
+    std::string text;
+    AppendObjectText(text, objectNumber, object, true);
+    return text;
+}
+
+void TqxCustomPDFDocument::AppendObjectText(std::string& out, int32_t objectNumber, const TqxPDFObject* object,
+                                            bool serial) {
+    if (!object) return;
+    switch (object->ObjectType()) {
+        case TqxPDFObjectType::otBoolean:
+            out.append(static_cast<const TqxPDFBooleanObject*>(object)->Value ? "true" : "false");
+            return;
+        case TqxPDFObjectType::otInteger:
+            AppendDecimal(out, static_cast<const TqxPDFIntegerObject*>(object)->Value);
+            return;
+        case TqxPDFObjectType::otInt64:
+            AppendDecimal(out, static_cast<const TqxPDFInt64Object*>(object)->Value);
+            return;
+        case TqxPDFObjectType::otReal: out.append(static_cast<const TqxPDFRealObject*>(object)->AsText()); return;
+        case TqxPDFObjectType::otString:
+            AppendStringText(out, objectNumber, *static_cast<const TqxPDFStringObject*>(object));
+            return;
+        case TqxPDFObjectType::otName: out.append(static_cast<const TqxPDFNameObject*>(object)->Value); return;
+        case TqxPDFObjectType::otArray:
+            AppendArrayText(out, objectNumber, *static_cast<const TqxPDFArrayObject*>(object), serial);
+            return;
+        case TqxPDFObjectType::otDict:
+            AppendDictText(out, objectNumber, *static_cast<const TqxPDFDictObject*>(object), serial);
+            return;
+        case TqxPDFObjectType::otStream:
+            AppendStreamText(out, objectNumber, *static_cast<const TqxPDFStreamObject*>(object), serial);
+            return;
+        case TqxPDFObjectType::otNull: out.append("null"); return;
+        case TqxPDFObjectType::otIndirectReference:
+            AppendReferenceText(out, *static_cast<const TqxPDFIndirectReference*>(object));
+            return;
+        case TqxPDFObjectType::otIndirectObject:
+            // Written to the output before the object that holds it; its place stays empty.
+            if (!serial) throw TqxNeedsSerialWrite();
+            WriteIndirectObject(*static_cast<const TqxPDFIndirectObject*>(object));
+            return;
+    }
+}
+
+void TqxCustomPDFDocument::AppendIndirectObjectText(std::string& out, const TqxPDFIndirectObject& object) {
+    const int32_t number = object.NewObjectNumber;
+    out.append(CRLF);
+    AppendDecimal(out, number);
+    out.append(" 0 obj").append(CRLF);
+    AppendObjectText(out, number, object.Value.get(), false);
+    out.append(CRLF).append("endobj").append(CRLF);
+}
+
+// Encrypted, every string becomes a hex string of its encrypted bytes: the
+// bytes are decoded (or copied) into out, encrypted there and turned into
+// digits in place, one pass each.
+void TqxCustomPDFDocument::AppendStringText(std::string& out, int32_t objectNumber, const TqxPDFStringObject& string) {
+    const std::string_view content = WithoutDelimiters(string.Value);
+    if (IsEncryptionEnabled() && objectNumber != -1) {
+        out.push_back('<');
+        const size_t start = out.size();
+        if (string.IsHex) {
+            out.append(content);
+            HexToBytesInPlace(out, start);
+            Encryptor->EncryptInPlace(out.data() + start, out.size() - start, objectNumber, 0);
+        } else {
+            out.resize(start + content.size());
+            Encryptor->EncryptTo(content.data(), out.data() + start, content.size(), objectNumber, 0);
+        }
+        ExpandToHexInPlace(out, start);
+        out.push_back('>');
+        return;
+    }
+    if (string.IsHex) {
+        out.append(string.Value);
+        return;
+    }
+    out.push_back('(');
+    out.append(EscapeLiteralString(content));
+    out.push_back(')');
+}
+
+void TqxCustomPDFDocument::AppendArrayText(std::string& out, int32_t objectNumber, const TqxPDFArrayObject& array,
+                                           bool serial) {
+    out.append("[ ");
+    for (const auto& item : array.Items) {
+        AppendObjectText(out, objectNumber, item.get(), serial);
+        out.push_back(' ');
+    }
+    out.push_back(']');
+}
+
+void TqxCustomPDFDocument::AppendDictText(std::string& out, int32_t objectNumber, const TqxPDFDictObject& dict,
+                                          bool serial) {
+    out.append("<<").append(CRLF);
+    for (const auto& entry : dict.Entries) {
+        out.append(entry.Key.Value).push_back(' ');
+        AppendObjectText(out, objectNumber, entry.Value.get(), serial);
+        out.append(CRLF);
+    }
+    // Pages lose their /Parent when read; the one-level tree is their parent now.
+    if (IsNameValue(dict.GetValue("/Type"), "/Page")) {
+        out.append("/Parent ");
+        AppendDecimal(out, PagesObjectNumber);
+        out.append(" 0 R").append(CRLF);
+    }
+    out.append(">>");
+}
+
+void TqxCustomPDFDocument::AppendReferenceText(std::string& out, const TqxPDFIndirectReference& reference) {
+    const TqxPDFIndirectObject* target = ObjectStore->Find(&reference);
+    if (!target && SaveObjectStore) target = SaveObjectStore->Find(&reference);
+    if (target && target->NewObjectNumber != 0) {
+        AppendDecimal(out, target->NewObjectNumber);
+        out.append(" 0 R");
+    } else {
+        out.append("null");  // an object that is not written
+    }
+}
+
+void TqxCustomPDFDocument::AppendStreamText(std::string& out, int32_t objectNumber, const TqxPDFStreamObject& stream,
+                                            bool serial) {
+    static const std::string kNoData;
+    const std::string& stored = stream.Data ? stream.Data->Bytes() : kNoData;
+    // The stored dictionary is never changed by a save: a changed one is a copy.
+    std::unique_ptr<TqxPDFDictObject> dict;
+    std::string compressed;
+    if (compression_.Enabled) {
+        dict = CloneOf(*stream.Dict);
+        compressed = CompressStreamData(*dict, stored);
+    }
+    const std::string& data = compression_.Enabled ? compressed : stored;
+    // /Length tells the size of the data written: the stored value may refer
+    // to a length object or be a length the reader had to correct.
+    if (dict || !HasDirectLength(*stream.Dict, data.size())) {
+        if (!dict) dict = CloneOf(*stream.Dict);
+        dict->SetValue("/Length", std::make_unique<TqxPDFInt64Object>(static_cast<int64_t>(data.size())));
+    }
+    AppendObjectText(out, objectNumber, dict ? dict.get() : stream.Dict.get(), serial);
+    out.append(CRLF).append("stream").append(CRLF);
+    // Encrypted straight from the stored bytes into out.
+    if (IsEncryptionEnabled()) {
+        const size_t start = out.size();
+        out.resize(start + data.size());
+        Encryptor->EncryptTo(data.data(), out.data() + start, data.size(), objectNumber, 0);
+    } else {
+        out.append(data);
+    }
+    out.append(CRLF).append("endstream");
+}
+
+// ---- compression on save
+
+std::string TqxCustomPDFDocument::CompressStreamData(TqxPDFDictObject& dict, std::string data) {
+    const char* chosen = compression_.Filter == 0 ? "/FlateDecode" : "/RunLengthDecode";
+    TqxPDFObject* filter = ObjectStore->Resolve(dict.GetValue("/Filter"));
+
+    bool skip = false;
+    if (filter && filter->IsName()) {
+        if (IsNameValue(filter, "/DCTDecode") || IsNameValue(filter, "/JBIG2Decode")) return data;
+        skip = IsNameValue(filter, chosen) || IsNameValue(filter, "/CCITTFaxDecode");
+    } else if (const auto* filters = As<TqxPDFArrayObject>(filter)) {
+        for (int i = 0; i < filters->Count() && !skip; ++i) {
+            const TqxPDFObject* item = ObjectStore->Resolve(filters->GetItem(i));
+            skip = IsNameValue(item, "/FlateDecode") || IsNameValue(item, "/RunLengthDecode") ||
+                   IsNameValue(item, "/CCITTFaxDecode");
+        }
+    } else if (filter) {
+        throw qxCstPDFDoc::EUnexpectedObjectError(
+            FormatMessage("Unexpected filter object, found (%s)", filter->GetObjectTypeName()));
+    }
+    if (skip) return data;
+
+    std::string encoded = compression_.Filter == 0 ? TqxFlateFilter().CompressString(data, compression_.Level)
+                                                   : TqxRLEFilter().EncodeString(data);
+    dict.SetInteger("/Length", static_cast<int32_t>(encoded.size()));
+    PrependFilter(dict, filter, chosen);
+    return encoded;
+}
+
+// Puts the chosen filter in front of the stream's own, with an empty parameter
+// slot in front of its /DecodeParms so each filter keeps its own parameters.
+// The values may be shared through references: they are copied, never changed.
+void TqxCustomPDFDocument::PrependFilter(TqxPDFDictObject& dict, const TqxPDFObject* filter, const char* chosen) {
+    if (!filter) {
+        dict.SetValue("/Filter", std::make_unique<TqxPDFNameObject>(chosen));
+        return;
+    }
+    dict.SetValue("/Filter", PrependItem(*filter, std::make_unique<TqxPDFNameObject>(chosen)));
+    const TqxPDFObject* params = ObjectStore->Resolve(dict.GetValue("/DecodeParms"));
+    if (params && !params->IsNull())
+        dict.SetValue("/DecodeParms", PrependItem(*params, std::make_unique<TqxPDFNullObject>()));
+}
+
+// An array holding first, then the items of an array value, or the value itself.
+std::unique_ptr<TqxPDFArrayObject> TqxCustomPDFDocument::PrependItem(const TqxPDFObject& value,
+                                                                     std::unique_ptr<TqxPDFObject> first) {
+    std::unique_ptr<TqxPDFArrayObject> result;
+    if (const auto* array = As<TqxPDFArrayObject>(&value)) {
+        result = CloneOf(*array);
+    } else {
+        result = std::make_unique<TqxPDFArrayObject>();
+        result->Add(value.Clone());
+    }
+    result->Insert(0, std::move(first));
+    return result;
+}
+
+}  // namespace qx
