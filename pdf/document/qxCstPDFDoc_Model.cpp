@@ -1,6 +1,7 @@
 // Reading the document model: catalog, page tree, named destinations, names.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string_view>
 #include <unordered_set>
 
@@ -153,11 +154,16 @@ void TqxCustomPDFDocument::ReadDocumentModel() {
 
 void TqxCustomPDFDocument::CheckObjectHeaders() {
     auto check = [this](int32_t number, int64_t offset, int32_t generation) {
-        // The writer's offsets point at the line break before the header.
+        // "n g obj" as a writer puts it, compared in one piece; the offsets
+        // may point at the line break before it.
+        char header[32];
+        char* end = std::to_chars(header, header + 12, number).ptr;
+        *end++ = ' ';
+        end = std::to_chars(end, end + 12, generation).ptr;
+        const std::string_view expected(header, static_cast<size_t>(std::copy_n(" obj", 4, end) - header));
         Reader->SetPosition(offset);
         Reader->SkipWhiteSpace();
-        if (Reader->ReadToken() != std::to_string(number) || Reader->ReadToken() != std::to_string(generation) ||
-            Reader->ReadToken() != "obj")
+        if (Reader->PeekString(static_cast<int64_t>(expected.size())) != expected)
             throw EPDFFileCorruptedError(FormatMessage("Object %d does not start at its offset", number));
     };
     for (const auto& item : XRefItems)
