@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Stream.h"
+#include "qxObjectArena.h"
 
 namespace qx {
 
@@ -202,7 +203,7 @@ public:
     void Delete(int index);
 
     // The owned items in order; a slot may be empty (nullptr).
-    std::vector<std::unique_ptr<TqxPDFObject>> Items;
+    std::vector<std::unique_ptr<TqxPDFObject>, TqxArenaAllocator<std::unique_ptr<TqxPDFObject>>> Items;
 };
 
 // One dictionary entry. The key name object is held in place rather than on
@@ -262,7 +263,7 @@ public:
     // is not changed; nothing happens for nullptr.
     void Merge(const TqxPDFDictObject* other);
 
-    std::vector<TqxPDFDictEntry> Entries;
+    std::vector<TqxPDFDictEntry, TqxArenaAllocator<TqxPDFDictEntry>> Entries;
 };
 
 // Dict and Data are owned. Data holds the bytes as they stand in the file

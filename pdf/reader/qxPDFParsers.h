@@ -14,6 +14,7 @@
 #include "Exception.h"
 #include "qxClasses.h"
 #include "qxPDFObjects.h"
+#include "qxPDFParsers_Bytes.h"
 #include "qxPDFTypes.h"
 
 namespace qx {
@@ -73,8 +74,14 @@ public:
     std::unique_ptr<TqxPDFArrayObject> ParseArray();
     std::unique_ptr<TqxPDFDictObject> ParseDictionary();
 
-    // Skips white space (NUL, HT, LF, CR, SP) and comments.
-    void SkipWhiteSpace();
+    // Skips white space (NUL, HT, LF, CR, SP) and comments. Called between
+    // every two tokens: the usual blank or two inside the window is passed
+    // here, anything else by SkipWhiteSpaceAndComments.
+    void SkipWhiteSpace() {
+        while (cur_ < end_ && parserbytes::IsWhiteSpace(*cur_)) ++cur_;
+        if (cur_ < end_ && *cur_ != '%') return;
+        SkipWhiteSpaceAndComments();
+    }
     // The bytes up to the next delimiter (the first byte is taken whatever it
     // is), then the white space behind them.
     std::string ReadToken();
@@ -103,6 +110,7 @@ public:
 private:
     class NestingGuard;
 
+    void SkipWhiteSpaceAndComments();
     // Makes the window hold the next byte; false at the end of the data.
     bool HasByte() {
         if (cur_ < end_) return true;

@@ -14,10 +14,7 @@ ENestingError::ENestingError(int limit)
 TqxPDFStreamReader::TqxPDFStreamReader(int32_t documentID, TStream* stream)
     : TqxRandomAccessFilter(stream), documentID_(documentID) {}
 
-void TqxPDFStreamReader::SkipWhiteSpace() {
-    // Usually a blank or two inside the window.
-    while (cur_ < end_ && IsWhiteSpace(*cur_)) ++cur_;
-    if (cur_ < end_ && *cur_ != '%') return;
+void TqxPDFStreamReader::SkipWhiteSpaceAndComments() {
     while (HasByte()) {
         const uint8_t b = *cur_;
         if (IsWhiteSpace(b)) {

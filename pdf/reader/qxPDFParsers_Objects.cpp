@@ -57,8 +57,8 @@ std::vector<T>& MembersAt(std::deque<std::vector<T>>& lists, int level) {
 }
 
 // Moves the members into a block of exactly their number.
-template <class T>
-void MoveMembers(std::vector<T>& members, std::vector<T>& into) {
+template <class T, class List>
+void MoveMembers(std::vector<T>& members, List& into) {
     into.reserve(members.size());
     for (T& member : members) into.push_back(std::move(member));
     members.clear();

@@ -82,3 +82,28 @@ TEST(ObjectArena, LargeRequestsAreLeftToTheHeap) {
     EXPECT_TRUE(small && arena.Owns(small));
     EXPECT_EQ(arena.Allocate(1 << 16), nullptr);
 }
+
+// Member lists made in an arena stay there; a list that grows after the
+// scope moves to the heap and is freed from there.
+TEST(ObjectArena, MemberListsFollowTheirScope) {
+    TqxObjectArena arena;
+    std::unique_ptr<TqxPDFDictObject> dict;
+    std::unique_ptr<TqxPDFArrayObject> array;
+    {
+        TqxArenaScope scope(&arena);
+        dict = std::make_unique<TqxPDFDictObject>();
+        dict->AddInteger("/A", 1);
+        array = std::make_unique<TqxPDFArrayObject>();
+        array->AddInteger(1);
+        EXPECT_TRUE(arena.Owns(dict->Entries.data()));
+        EXPECT_TRUE(arena.Owns(array->Items.data()));
+    }
+    for (int i = 0; i < 100; ++i) {
+        dict->AddInteger("/K" + std::to_string(i), i);
+        array->AddInteger(i);
+    }
+    EXPECT_FALSE(arena.Owns(dict->Entries.data()));
+    EXPECT_FALSE(arena.Owns(array->Items.data()));
+    EXPECT_EQ(dict->Count(), 101);
+    EXPECT_EQ(As<TqxPDFIntegerObject>(array->GetItem(100))->Value, 99);
+}
