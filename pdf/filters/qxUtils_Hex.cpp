@@ -27,8 +27,18 @@ template <class Byte>
 size_t DecodeHexInto(std::string_view hexText, Byte* out) {
     Byte* next = out;
     int high = -1;
-    for (char c : hexText) {
-        const int nibble = HexValue(c);
+    const size_t size = hexText.size();
+    for (size_t at = 0; at < size; ++at) {
+        // Most of the text is unbroken pairs of digits: taken two at a time.
+        if (high < 0 && at + 1 < size) {
+            const int first = HexValue(hexText[at]), second = HexValue(hexText[at + 1]);
+            if ((first | second) >= 0) {
+                *next++ = static_cast<Byte>((first << 4) | second);
+                ++at;
+                continue;
+            }
+        }
+        const int nibble = HexValue(hexText[at]);
         if (nibble < 0) continue;
         if (high < 0) {
             high = nibble;
