@@ -319,7 +319,10 @@ std::string TqxCustomPDFDocument::StreamToText(int32_t objectNumber, const TqxPD
     text.append(CRLF).append("stream").append(CRLF);
     const size_t dataStart = text.size();
     text.append(data);
-    if (IsEncryptionEnabled()) EncryptObjectBytes(text.data() + dataStart, data.size(), objectNumber);
+    // Readers take the data of a cross-reference stream as it is, even in an
+    // encrypted file.
+    if (IsEncryptionEnabled() && !IsCrossReferenceStream(*stream.Dict))
+        EncryptObjectBytes(text.data() + dataStart, data.size(), objectNumber);
     return text.append(CRLF).append("endstream");
 }
 

@@ -155,6 +155,10 @@ double GetNumberValue(const TqxPDFObject* obj);
 std::array<double, 4> ReadRectangle(const TqxPDFArrayObject* array);
 // A new reference to the object (its document, number and generation).
 std::unique_ptr<TqxPDFIndirectReference> CreateReference(const TqxPDFIndirectObject& obj);
+// True for the dictionary of a cross-reference stream (/Type /XRef given
+// directly). Such streams are never encrypted: their data is written and read
+// as it is, even in an encrypted file.
+bool IsCrossReferenceStream(const TqxPDFDictObject& streamDict);
 
 // ---- Filter chain ------------------------------------------------------------
 
