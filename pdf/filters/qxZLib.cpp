@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "qxUtils.h"
+
 namespace qx::qxZLib {
 
 namespace {
@@ -59,6 +61,7 @@ std::string ZDecompress(std::string_view data, int64_t maxOutput) {
         const size_t used = out.size();
         const size_t room = std::min(kBlock, limit - used);
         if (room == 0) break;
+        GrowStorage(out, used + room, limit);
         out.resize(used + room);
         z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
         z.avail_out = static_cast<uInt>(room);
