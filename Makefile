@@ -65,12 +65,13 @@ fuzz: fuzz-build
 	done
 
 # The whole test suite with the address and undefined-behaviour sanitizers,
-# then the lock job over the shared corpus: a locked file or a clean refusal each.
+# then the lock job over the hostile fixtures and the shared corpus (when
+# present): a locked file or a clean refusal each.
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERRASK_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
-	@if [ -d ../shared/corpus ]; then scripts/lock-check $(ASAN_BUILD)/pdflock ../shared/corpus; fi
+	scripts/lock-check $(ASAN_BUILD)/pdflock tests/fixtures/hostile $(wildcard ../shared/corpus)
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(ASAN_BUILD)

@@ -6,6 +6,13 @@
 
 using namespace qx;
 
+namespace {
+// Keeps a run's memory use well below the fuzzer's limit (a Flate stage
+// inside a Flate stage reaches the default limit from a few kilobytes); the
+// limit itself is what is checked here, not its default size.
+constexpr int64_t kMaxHeld = 64 << 20;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = fuzz::Bytes(data, size);
     const size_t eol = input.find('\n');
@@ -16,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fuzz::Refused([&] { filterObj = reader.ParseObject(); })) return 0;
 
     const TMemoryStream streamData(input.substr(eol + 1));
-    fuzz::Refused([&] { DecodeStreamData(streamData, filterObj.get()); });
+    fuzz::Refused([&] { DecodeStreamData(streamData, filterObj.get(), kMaxHeld); });
     // A single filter through the string form as well.
     if (const auto* name = As<TqxPDFNameObject>(filterObj.get())) {
         fuzz::Refused([&] { DecodeStringData(GetDecodeFilter(name->Value), streamData.Bytes()); });

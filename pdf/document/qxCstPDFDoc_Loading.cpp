@@ -18,11 +18,6 @@ namespace {
 // /Encrypt and /ID are small: deeper nesting is a loop or a hostile file.
 constexpr int kMaxResolveDepth = 64;
 
-bool HasType(const TqxPDFDictObject& dict, std::string_view type) {
-    auto* name = As<TqxPDFNameObject>(dict.GetValue("/Type"));
-    return name && name->Value == type;
-}
-
 }  // namespace
 
 // The depth-first walk of LoadReferencedObjects with an explicit stack. A frame
@@ -90,7 +85,7 @@ public:
         if (auto* stream = As<TqxPDFStreamObject>(object->Value.get())) {
             int64_t dataPosition = doc_.Reader->Position();
             stack_.push_back({nullptr, 0, object, dataPosition, false});
-            if (!HasType(*stream->Dict, "/XRef")) Push(stream->Dict.get());
+            if (!IsCrossReferenceStream(*stream->Dict)) Push(stream->Dict.get());
         } else {
             // Visited from the loop, not from here: a chain of references
             // to references must not nest calls.
@@ -203,7 +198,7 @@ std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ReadIndirectObject()
     if (!object) return nullptr;
     if (auto* stream = As<TqxPDFStreamObject>(object->Value.get())) {
         int64_t dataPosition = Reader->Position();
-        if (!HasType(*stream->Dict, "/XRef")) LoadDictReferences(stream->Dict.get());
+        if (!IsCrossReferenceStream(*stream->Dict)) LoadDictReferences(stream->Dict.get());
         AttachStreamData(*object, dataPosition);
     }
     return object;
@@ -215,9 +210,10 @@ std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ReadIndirectObject()
 // passed over: the stream stays without data.
 void TqxCustomPDFDocument::AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition, bool keepData) {
     auto& stream = static_cast<TqxPDFStreamObject&>(*object.Value);
+    const bool decrypt = !IsCrossReferenceStream(*stream.Dict);
     auto readData = [&](int64_t length) {
         if (keepData)
-            stream.Data = Reader->ReadStreamData(length, object.ObjectNumber, object.GenerationNumber);
+            stream.Data = Reader->ReadStreamData(length, object.ObjectNumber, object.GenerationNumber, decrypt);
         else
             Reader->SkipStreamData(length);
     };

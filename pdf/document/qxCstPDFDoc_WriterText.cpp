@@ -202,8 +202,9 @@ void TqxCustomPDFDocument::AppendStreamText(std::string& out, int32_t objectNumb
     }
     AppendObjectText(out, objectNumber, dict ? dict.get() : stream.Dict.get(), serial);
     out.append(CRLF).append("stream").append(CRLF);
-    // Encrypted straight from the stored bytes into out.
-    if (IsEncryptionEnabled()) {
+    // Encrypted straight from the stored bytes into out. Readers take the
+    // data of a cross-reference stream as it is, even in an encrypted file.
+    if (IsEncryptionEnabled() && !IsCrossReferenceStream(*stream.Dict)) {
         const size_t start = out.size();
         out.resize(start + data.size());
         Encryptor->EncryptTo(data.data(), out.data() + start, data.size(), objectNumber, 0);

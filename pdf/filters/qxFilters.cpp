@@ -1,5 +1,9 @@
 #include "qxFilters.h"
 
+#include <algorithm>
+
+#include "qxUtils.h"
+
 namespace qx {
 
 namespace qxFilters {
@@ -15,6 +19,15 @@ std::string TqxFilter::EncodeString(std::string_view) { return {}; }
 void TqxFilter::CheckDecodedSize(size_t size) const {
     if (static_cast<uint64_t>(size) > static_cast<uint64_t>(maxDecodedSize_))
         throw qxFilters::EDecodedSizeError(maxDecodedSize_);
+}
+
+void TqxFilter::GrowDecoded(std::string& out, size_t needed) const {
+    CheckDecodedSize(needed);
+    GrowStorage(out, needed, static_cast<size_t>(maxDecodedSize_));
+}
+
+void TqxFilter::ReserveDecodedUpTo(std::string& out, size_t size) const {
+    out.reserve(std::min(size, static_cast<size_t>(maxDecodedSize_)));
 }
 
 std::string_view TqxFilter::AllBytes(TStream& source, std::string& storage) {

@@ -52,6 +52,15 @@ public:
 protected:
     // Raises EDecodedSizeError when a result of this size is too large.
     void CheckDecodedSize(size_t size) const;
+    // Makes room for `more` bytes at the end of a decoded result: raises
+    // EDecodedSizeError past the limit. Storage grows geometrically but never
+    // beyond the limit, so a result near the limit does not hold twice its size.
+    void ReserveDecoded(std::string& out, size_t more) const {
+        const size_t needed = out.size() + more;
+        if (needed > out.capacity() || needed > static_cast<uint64_t>(maxDecodedSize_)) GrowDecoded(out, needed);
+    }
+    // The first storage for a result expected to be about `size` bytes, within the limit.
+    void ReserveDecodedUpTo(std::string& out, size_t size) const;
 
     // EncodeString of the source's bytes, for the filters that encode.
     std::unique_ptr<TMemoryStream> EncodeThroughString(TStream& source);
@@ -60,6 +69,8 @@ protected:
     static std::string_view AllBytes(TStream& source, std::string& storage);
 
 private:
+    void GrowDecoded(std::string& out, size_t needed) const;
+
     int64_t maxDecodedSize_ = kDefaultMaxDecodedSize;
 };
 

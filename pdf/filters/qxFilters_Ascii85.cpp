@@ -40,26 +40,29 @@ std::string TqxAscii85Filter::DecodeString(std::string_view data) {
     if (data.size() < 2 || data.substr(data.size() - 2) != "~>") throw Exception("EndOfData marker is wrong");
     data.remove_suffix(2);
     std::string out;
-    out.reserve(data.size() / 5 * 4 + 4);
+    ReserveDecodedUpTo(out, data.size() / 5 * 4 + 4);
+    auto put = [&](uint32_t v, int count) {
+        ReserveDecoded(out, static_cast<size_t>(count));
+        PutLong(v, count, out);
+    };
     uint8_t digits[5];
     int count = 0;
     for (const char c : data) {
         if (c == '\t' || c == '\n' || c == '\r' || c == ' ') continue;
         if (c == 'z') {
             if (count != 0) throw Exception("\"z\" found at inappropriate position");
-            out.append(4, '\0');
-            CheckDecodedSize(out.size());
+            put(0, 4);
             continue;
         }
         if (c < '!' || c > 'u') throw Exception("Illeagal character within stream");
         digits[count++] = static_cast<uint8_t>(c - '!');
         if (count == 5) {
-            PutLong(GroupValue(digits, 5), 4, out);
+            put(GroupValue(digits, 5), 4);
             count = 0;
         }
     }
     if (count == 1) throw Exception("Single Final Character");
-    if (count > 1) PutLong(GroupValue(digits, count), count - 1, out);
+    if (count > 1) put(GroupValue(digits, count), count - 1);
     return out;
 }
 

@@ -19,7 +19,7 @@ std::string TqxAsciiHexFilter::EncodeString(std::string_view data) { return Byte
 std::string TqxAsciiHexFilter::DecodeString(std::string_view data) {
     if (data.empty() || data.back() != '>') throw Exception("EndOfData marker is wrong");
     std::string out;
-    out.reserve(data.size() / 2);
+    ReserveDecodedUpTo(out, data.size() / 2);
     int held = -1;  // the first digit of a pair, when one is waiting
     for (const char c : data) {
         if (IsHexWhiteSpace(c)) continue;
@@ -29,11 +29,15 @@ std::string TqxAsciiHexFilter::DecodeString(std::string_view data) {
         if (held < 0) {
             held = v;
         } else {
+            ReserveDecoded(out, 1);
             out.push_back(static_cast<char>(held << 4 | v));
             held = -1;
         }
     }
-    if (held >= 0) out.push_back(static_cast<char>(held << 4));
+    if (held >= 0) {
+        ReserveDecoded(out, 1);
+        out.push_back(static_cast<char>(held << 4));
+    }
     return out;
 }
 

@@ -51,6 +51,7 @@ void TqxLZWFilter::ResetTable() {
 }
 
 void TqxLZWFilter::AppendEntry(uint16_t code, std::string& out) const {
+    ReserveDecoded(out, table_[code].length);
     const size_t at = out.size();
     out.resize(at + table_[code].length);
     for (size_t i = table_[code].length; i > 0; --i) {
@@ -86,11 +87,11 @@ std::string TqxLZWFilter::DecodeString(std::string_view data) {
             // The code being defined by this very step: previous entry + its first byte.
             first = table_[static_cast<size_t>(previous)].first;
             AppendEntry(static_cast<uint16_t>(previous), out);
+            ReserveDecoded(out, 1);
             out.push_back(static_cast<char>(first));
         } else {
             throw Exception(FormatMessage("Invalid LZW code (%d)", code));
         }
-        CheckDecodedSize(out.size());
 
         if (previous >= 0) {
             const Entry& p = table_[static_cast<size_t>(previous)];

@@ -78,13 +78,14 @@ std::string TqxRLEFilter::DecodeString(std::string_view data) {
         if (length == kEndMarker) throw Exception("Premature EndOfData Marker found");
         if (length < kEndMarker) {
             if (end - i < size_t{length} + 1) throw Exception("Unexpected EndOfFile found");
+            ReserveDecoded(out, length + 1u);
             out.append(data.substr(i, length + 1u));
             i += length + 1u;
         } else {
             if (i >= end) throw Exception("Unexpected EndOfFile found");
+            ReserveDecoded(out, 257u - length);
             out.append(257u - length, data[i++]);
         }
-        CheckDecodedSize(out.size());
     }
     return out;
 }

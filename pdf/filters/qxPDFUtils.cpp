@@ -80,4 +80,9 @@ std::unique_ptr<TqxPDFIndirectReference> CreateReference(const TqxPDFIndirectObj
     return std::make_unique<TqxPDFIndirectReference>(obj.DocumentID, obj.ObjectNumber, obj.GenerationNumber);
 }
 
+bool IsCrossReferenceStream(const TqxPDFDictObject& streamDict) {
+    const auto* type = As<TqxPDFNameObject>(streamDict.GetValue("/Type"));
+    return type && type->Value == "/XRef";
+}
+
 }  // namespace qx

@@ -155,6 +155,10 @@ double GetNumberValue(const TqxPDFObject* obj);
 std::array<double, 4> ReadRectangle(const TqxPDFArrayObject* array);
 // A new reference to the object (its document, number and generation).
 std::unique_ptr<TqxPDFIndirectReference> CreateReference(const TqxPDFIndirectObject& obj);
+// True for the dictionary of a cross-reference stream (/Type /XRef given
+// directly). Such streams are never encrypted: their data is written and read
+// as it is, even in an encrypted file.
+bool IsCrossReferenceStream(const TqxPDFDictObject& streamDict);
 
 // ---- Filter chain ------------------------------------------------------------
 
@@ -182,14 +186,21 @@ TqxDecodeFilter GetDecodeFilter(std::string_view nameText);
 // names. An array item of another kind raises ETypeError; a value of another
 // kind qxPDFUtils::EUnexpectedFilterObject "Unexpected filter object, found (%s)".
 TqxDecodeFilters GetDecodeFilters(const TqxPDFObject& filterObj);
+// The most a decode chain holds at once: the data one filter reads plus what
+// it writes (each stage's input is released before the next stage runs).
+constexpr int64_t kMaxDecodeChainHeld = int64_t{1} << 30;
 // A new stream with the bytes of data decoded by every filter filterObj names
 // (a copy when filterObj is nullptr). data itself is not changed. JPEG and
-// CCITT data stay as they are.
-std::unique_ptr<TMemoryStream> DecodeStreamData(const TMemoryStream& data, const TqxPDFObject* filterObj);
+// CCITT data stay as they are. A stage whose input and output together would
+// exceed maxHeld raises qxFilters::EDecodedSizeError with maxHeld.
+std::unique_ptr<TMemoryStream> DecodeStreamData(const TMemoryStream& data, const TqxPDFObject* filterObj,
+                                                int64_t maxHeld = kMaxDecodeChainHeld);
 // Replaces the bytes of data by their decoding with one filter. Trailing CR
 // and LF bytes are removed first, and ASCIIHex data gets its ">" when it
-// lacks one; JPEG and CCITT data are then left as they are.
-void ApplyDecodeFilter(TqxDecodeFilter filter, TMemoryStream& data);
+// lacks one; JPEG and CCITT data are then left as they are. The decoded
+// bytes may take what data leaves of maxHeld, else
+// qxFilters::EDecodedSizeError with maxHeld.
+void ApplyDecodeFilter(TqxDecodeFilter filter, TMemoryStream& data, int64_t maxHeld = kMaxDecodeChainHeld);
 // The same on a byte string, except that CCITT data raises
 // qxPDFUtils::EUnsupportedFilterError "Unsupported filter".
 std::string DecodeStringData(TqxDecodeFilter filter, std::string bytes);

@@ -1,4 +1,5 @@
 // The decode chain: from a /Filter value to decoded stream data.
+#include <algorithm>
 #include <memory>
 
 #include "qxFilters.h"
@@ -77,7 +78,7 @@ TqxDecodeFilters GetDecodeFilters(const TqxPDFObject& filterObj) {
     return filters;
 }
 
-void ApplyDecodeFilter(TqxDecodeFilter filter, TMemoryStream& data) {
+void ApplyDecodeFilter(TqxDecodeFilter filter, TMemoryStream& data, int64_t maxHeld) {
     data.SetSize(static_cast<int64_t>(LengthWithoutTrailingEol(data.Bytes())));
     if (NeedsHexEnd(filter, data.Bytes())) {
         data.Seek(0, TSeekOrigin::soEnd);
@@ -85,7 +86,13 @@ void ApplyDecodeFilter(TqxDecodeFilter filter, TMemoryStream& data) {
     }
     const auto decoder = CreateDecoder(filter);
     if (!decoder) return;
-    data.SetBytes(decoder->DecodeStream(data)->TakeBytes());
+    // The input stays in memory while the output grows: both count.
+    decoder->SetMaxDecodedSize(std::max<int64_t>(maxHeld - data.Size(), 0));
+    try {
+        data.SetBytes(decoder->DecodeStream(data)->TakeBytes());
+    } catch (const qxFilters::EDecodedSizeError&) {
+        throw qxFilters::EDecodedSizeError(maxHeld);
+    }
 }
 
 std::string DecodeStringData(TqxDecodeFilter filter, std::string bytes) {
@@ -96,11 +103,12 @@ std::string DecodeStringData(TqxDecodeFilter filter, std::string bytes) {
     return decoder ? decoder->DecodeString(bytes) : bytes;
 }
 
-std::unique_ptr<TMemoryStream> DecodeStreamData(const TMemoryStream& data, const TqxPDFObject* filterObj) {
+std::unique_ptr<TMemoryStream> DecodeStreamData(const TMemoryStream& data, const TqxPDFObject* filterObj,
+                                                int64_t maxHeld) {
     auto working = std::make_unique<TMemoryStream>(data.Bytes());
     if (!filterObj) return working;
     for (const TqxDecodeFilter filter : GetDecodeFilters(*filterObj))
-        if (!StaysAsStored(filter)) ApplyDecodeFilter(filter, *working);
+        if (!StaysAsStored(filter)) ApplyDecodeFilter(filter, *working, maxHeld);
     return working;
 }
 

@@ -123,4 +123,11 @@ void ReadTokenBackward(std::string_view text, int position, int& newPosition, st
 // start of the text.
 void ReadTokensBackward(std::string_view text, int position, int count, std::string& tokens);
 
+// ---- Storage ---------------------------------------------------------------
+
+// Makes bytes' storage hold at least `needed` bytes: twice its present
+// capacity, but not beyond `ceiling` (nor below needed). std::string::reserve
+// itself may round up to twice the old capacity, past any ceiling.
+void GrowStorage(std::string& bytes, size_t needed, size_t ceiling);
+
 }  // namespace qx

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "qxUtils.h"
+
 namespace qx::qxZLib {
 
 namespace {
@@ -29,9 +31,10 @@ std::optional<std::string> InflateWhole(std::string_view data, size_t limit) {
     thread_local std::unique_ptr<libdeflate_decompressor, Release> decompressor(libdeflate_alloc_decompressor());
     if (!decompressor) return std::nullopt;
     size_t room = std::min(limit, std::max<size_t>(4 * data.size(), kBlock));
-    std::string out;
     for (;;) {
-        out.resize(room);
+        // A fresh block of exactly room bytes each time: growing one would
+        // double it, past the limit.
+        std::string out(room, '\0');
         size_t consumed = 0, produced = 0;
         const libdeflate_result result = libdeflate_zlib_decompress_ex(decompressor.get(), data.data(), data.size(),
                                                                        out.data(), room, &consumed, &produced);
@@ -91,6 +94,7 @@ std::string ZDecompress(std::string_view data, int64_t maxOutput) {
         const size_t used = out.size();
         const size_t room = std::min(kBlock, limit - used);
         if (room == 0) break;
+        GrowStorage(out, used + room, limit);
         out.resize(used + room);
         z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
         z.avail_out = static_cast<uInt>(room);

@@ -92,10 +92,12 @@ public:
     bool IsEndOfLine();
 
     // The raw bytes between "stream" and "endstream", still filter-encoded,
-    // decrypted when a Decryptor is attached. Expects the position before the
-    // keyword "stream". A wrong length is corrected by searching for
+    // decrypted when a Decryptor is attached and decrypt is true (the data of
+    // a cross-reference stream is never encrypted). Expects the position before
+    // the keyword "stream". A wrong length is corrected by searching for
     // "endstream", first backward, then forward.
-    std::unique_ptr<TMemoryStream> ReadStreamData(int64_t length, int32_t objectNumber, int32_t generationNumber);
+    std::unique_ptr<TMemoryStream> ReadStreamData(int64_t length, int32_t objectNumber, int32_t generationNumber,
+                                                  bool decrypt = true);
     // Moves past the stream's data as ReadStreamData does, with the same
     // length correction and errors, without copying or decrypting it.
     void SkipStreamData(int64_t length);

@@ -133,13 +133,13 @@ int64_t TqxPDFStreamReader::FindEndStreamForward(int64_t from) {
 }
 
 std::unique_ptr<TMemoryStream> TqxPDFStreamReader::ReadStreamData(int64_t length, int32_t objectNumber,
-                                                                  int32_t generationNumber) {
+                                                                  int32_t generationNumber, bool decrypt) {
     auto result = std::make_unique<TMemoryStream>();
     const auto [start, dataLength] = LocateStreamData(length);
     SetPosition(start);
     if (dataLength > 0) {
         result->SetBytes(ReadString(dataLength));
-        if (decryptor_) decryptor_->DecryptStream(*result, objectNumber, generationNumber);
+        if (decryptor_ && decrypt) decryptor_->DecryptStream(*result, objectNumber, generationNumber);
     }
     FinishStreamData(dataLength);
     return result;

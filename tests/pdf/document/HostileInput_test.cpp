@@ -7,10 +7,12 @@
 #include <functional>
 
 #include "PdfFileBuilder.h"
+#include "pdf/security/RunTool.h"
 #include "qxPDFDoc.h"
 
 using namespace qx;
 using qx::test::PdfFileBuilder;
+using qx::test::RunTool;
 using qx::test::XRefEntry;
 
 namespace {
@@ -38,6 +40,20 @@ std::string WithXRef(const std::function<int64_t(PdfFileBuilder&)>& xref) {
     pdf.Object(3, "<< /Type /Page /Parent 2 0 R >>");
     pdf.StartXRef(xref(pdf));
     return pdf.Bytes();
+}
+
+// The file locked as the lock job locks it (RC4 128-bit, empty user
+// password); returns the output's path.
+std::string Locked(const std::string& in, const std::string& name) {
+    const std::string out = (qx::test::TempDir() / (name + "-locked.pdf")).string();
+    TqxPDFDocument doc;
+    if (!doc.LoadFromFile(in)) throw Exception("not loaded: " + in);
+    doc.Encryption().SetEnabled(true);
+    doc.Encryption().SetLevel(TqxPDFEncryptionLevel::el128bit);
+    doc.Encryption().SetOwnerPassword("owner");
+    doc.Encryption().SetUserPassword("");
+    doc.SaveToFile(out, TqxNeedAppearances::naKeep);
+    return out;
 }
 
 const char kBeyondTheLimit[] = "Cross-reference entries beyond the highest object number";
@@ -134,18 +150,7 @@ TEST_P(HostileInputThatLocks, SurvivesTheLockAndTheReload) {
     pdf.Object(4, "<< /FT /Tx /T (Name) /DA (0 g /F5 0 Tf) /Rect [0 0 10 10] /P 3 0 R >>");
     pdf.Object(5, "<< /F5 9 0 R >>");  // object 9 exists nowhere
     pdf.Table("<< /Size 6 /Root 1 0 R >>");
-    PdfFileBuilder input("");
-    input.Raw(pdf.Bytes());
-    const std::string in = input.Save(std::string(c.name) + ".pdf").string();
-    const std::string out = (qx::test::TempDir() / (std::string(c.name) + "-locked.pdf")).string();
-
-    TqxPDFDocument doc;
-    ASSERT_TRUE(doc.LoadFromFile(in));
-    doc.Encryption().SetEnabled(true);
-    doc.Encryption().SetLevel(TqxPDFEncryptionLevel::el128bit);
-    doc.Encryption().SetOwnerPassword("owner");
-    doc.Encryption().SetUserPassword("");
-    doc.SaveToFile(out, TqxNeedAppearances::naKeep);
+    const std::string out = Locked(pdf.Save(std::string(c.name) + ".pdf").string(), c.name);
 
     TqxPDFDocument reloaded;
     ASSERT_TRUE(reloaded.LoadFromFile(out));
@@ -154,5 +159,49 @@ TEST_P(HostileInputThatLocks, SurvivesTheLockAndTheReload) {
 
 INSTANTIATE_TEST_SUITE_P(Damaged, HostileInputThatLocks, testing::ValuesIn(kSurviving),
                          [](const testing::TestParamInfo<SurvivingCase>& info) { return std::string(info.param.name); });
+
+// A cross-reference stream that is also a page's content is written with
+// its data unencrypted, as readers leave such data alone: qpdf and our own
+// reload both see the data of the input.
+TEST(HostileInputThatLocks, CrossReferenceStreamAsPageContentStaysUnencrypted) {
+    if (!qx::test::ToolAvailable("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    PdfFileBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 20 0 R >>");
+    std::vector<XRefEntry> entries = pdf.PendingEntries();
+    entries.push_back({20, 'n', pdf.Offset()});
+    pdf.XRefStream(20, entries, "/Size 21 /Root 1 0 R");
+    const std::string in = pdf.Save("xref-stream-as-contents.pdf").string();
+    const std::string out = Locked(in, "xref-stream-as-contents");
+
+    TqxPDFDocument input;
+    ASSERT_TRUE(input.LoadFromFile(in));
+    TqxPDFDocument reloaded;
+    ASSERT_TRUE(reloaded.LoadFromFile(out));
+    ASSERT_EQ(reloaded.PageCount(), 1);
+    auto contentsOf = [](TqxPDFDocument& doc) -> const TqxPDFIndirectObject* {
+        auto* page = As<TqxPDFDictObject>(doc.PageList.at(0)->Value.get());
+        return page ? doc.ObjectStore->Find(As<TqxPDFIndirectReference>(page->GetValue("/Contents"))) : nullptr;
+    };
+    const TqxPDFIndirectObject* original = contentsOf(input);
+    const TqxPDFIndirectObject* written = contentsOf(reloaded);
+    ASSERT_TRUE(original && written);
+    auto* originalStream = As<TqxPDFStreamObject>(original->Value.get());
+    auto* writtenStream = As<TqxPDFStreamObject>(written->Value.get());
+    ASSERT_TRUE(originalStream && originalStream->Data && writtenStream && writtenStream->Data);
+    EXPECT_EQ(writtenStream->Data->Bytes(), originalStream->Data->Bytes());
+
+    const int check = RunTool({"qpdf", "--check", "--password=", out}).status;
+    EXPECT_TRUE(check == 0 || check == 3) << "qpdf --check status " << check;
+    auto filtered = [](const std::string& file, int32_t number) {
+        return RunTool({"qpdf", "--password=", "--show-object=" + std::to_string(number), "--filtered-stream-data",
+                        file});
+    };
+    const auto expected = filtered(in, original->ObjectNumber);
+    ASSERT_EQ(expected.status, 0);
+    ASSERT_FALSE(expected.output.empty());
+    EXPECT_EQ(filtered(out, written->ObjectNumber).output, expected.output);
+}
 
 }  // namespace

@@ -104,6 +104,30 @@ TEST(DecodeChain, ErrorsOfTheFiltersPassThrough) {
         << "every name is checked before anything is decoded";
 }
 
+// The limit covers what the chain holds at once: a stage's input and its
+// output together, whichever stage holds the most.
+TEST(DecodeChain, LimitCoversInputAndOutputOfEachStage) {
+    struct Case {
+        const char* what;
+        size_t inflatedSize;
+        bool lastStageHoldsMost;
+    };
+    for (const Case& c : {Case{"Flate output dominates", 100'000, true}, Case{"ASCIIHex input dominates", 10, false}}) {
+        const std::string zlib = qxZLib::ZCompress(std::string(c.inflatedSize, 'x'), 9);
+        const std::string hex = TqxAsciiHexFilter().EncodeString(zlib);
+        const auto filter = Names({"/ASCIIHexDecode", "/FlateDecode"});
+        const int64_t held = static_cast<int64_t>(c.lastStageHoldsMost ? zlib.size() + c.inflatedSize
+                                                                       : hex.size() + zlib.size());
+        EXPECT_EQ(DecodeStreamData(TMemoryStream(hex), filter.get(), held)->Size(),
+                  static_cast<int64_t>(c.inflatedSize))
+            << c.what;
+        EXPECT_EQ(MessageOf<qxFilters::EDecodedSizeError>(
+                      [&] { DecodeStreamData(TMemoryStream(hex), filter.get(), held - 1); }),
+                  "Decoded stream data exceeds the limit of " + std::to_string(held - 1) + " bytes")
+            << c.what;
+    }
+}
+
 TEST(DecodeChain, ApplyDecodeFilterWorksInPlace) {
     TMemoryStream hex("4142\r\n\n");
     ApplyDecodeFilter(F::ftASCIIHexDecode, hex);
