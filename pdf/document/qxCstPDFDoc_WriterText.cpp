@@ -1,9 +1,7 @@
 // The writer's object text: every value appended straight to one output
 // string, strings and stream data encrypted on the way in, and the stream
 // compression a save may apply.
-#include <array>
 #include <charconv>
-#include <cstring>
 #include <string_view>
 
 #include "qxCstPDFDoc.h"
@@ -26,23 +24,6 @@ void AppendDecimal(std::string& out, int64_t value) {
 // A string token without its delimiters; empty for a token shorter than two.
 std::string_view WithoutDelimiters(const std::string& token) {
     return token.size() < 2 ? std::string_view() : std::string_view(token).substr(1, token.size() - 2);
-}
-
-// The two upper-case hex digits of every byte value.
-constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
-    constexpr char digits[] = "0123456789ABCDEF";
-    std::array<std::array<char, 2>, 256> pairs{};
-    for (size_t b = 0; b < 256; ++b) pairs[b] = {digits[b >> 4], digits[b & 0x0F]};
-    return pairs;
-}();
-
-// The bytes of text from index from on replaced by their hex digits. Filled
-// from the back, so no digit overwrites a byte not yet read.
-void ExpandToHexInPlace(std::string& text, size_t from) {
-    const size_t count = text.size() - from;
-    text.resize(from + 2 * count);
-    char* bytes = text.data() + from;
-    for (size_t i = count; i-- > 0;) std::memcpy(bytes + 2 * i, kHexPairs[static_cast<uint8_t>(bytes[i])].data(), 2);
 }
 
 // The dictionary's /Length is a number (not a reference) equal to size.
@@ -131,7 +112,7 @@ void TqxCustomPDFDocument::AppendStringText(std::string& out, int32_t objectNumb
             out.resize(start + content.size());
             Encryptor->EncryptTo(content.data(), out.data() + start, content.size(), objectNumber, 0);
         }
-        ExpandToHexInPlace(out, start);
+        BytesToHexInPlace(out, start);
         out.push_back('>');
         return;
     }

@@ -22,6 +22,8 @@ using TqxByteArray = std::vector<uint8_t>;
 std::string BytesToHex(std::string_view bytes);
 // The same digits appended to out.
 void AppendHex(std::string& out, std::string_view bytes);
+// The bytes of text from index from on replaced by their digits, in place.
+void BytesToHexInPlace(std::string& text, size_t from);
 // True when every character is a hex digit (also for an empty text).
 bool IsHexDigits(std::string_view text);
 // One or two hex digits to a byte (longer texts wrap to 8 bits); false and 0

@@ -2,11 +2,18 @@
 #include "qxUtils.h"
 
 #include <array>
+#include <cstring>
 
 namespace qx {
 
 namespace {
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+// The two upper-case hex digits of every byte value.
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (size_t b = 0; b < 256; ++b) pairs[b] = {digits[b >> 4], digits[b & 0x0F]};
+    return pairs;
+}();
 
 constexpr std::array<int8_t, 256> kHexValues = [] {
     std::array<int8_t, 256> values{};
@@ -70,10 +77,17 @@ void AppendHex(std::string& out, std::string_view bytes) {
     out.resize(at + bytes.size() * 2);
     char* next = out.data() + at;
     for (const char c : bytes) {
-        const auto b = static_cast<uint8_t>(c);
-        *next++ = kHexDigits[b >> 4];
-        *next++ = kHexDigits[b & 0x0F];
+        std::memcpy(next, kHexPairs[static_cast<uint8_t>(c)].data(), 2);
+        next += 2;
     }
+}
+
+void BytesToHexInPlace(std::string& text, size_t from) {
+    const size_t count = text.size() - from;
+    text.resize(from + 2 * count);
+    char* bytes = text.data() + from;
+    // From the back, so that no digit overwrites a byte not yet read.
+    for (size_t i = count; i-- > 0;) std::memcpy(bytes + 2 * i, kHexPairs[static_cast<uint8_t>(bytes[i])].data(), 2);
 }
 
 bool IsHexDigits(std::string_view text) {

@@ -33,6 +33,8 @@ TEST(Hex, BytesToHexAndBack) {
     std::string inPlace = "(" + hex;
     HexToBytesInPlace(inPlace, 1);
     EXPECT_EQ(inPlace, "(" + all);
+    BytesToHexInPlace(inPlace, 1);
+    EXPECT_EQ(inPlace, "(" + hex);
 }
 
 TEST(Hex, HexToBytesSkipsNonDigitsAndPadsAnOddLastDigitAlsoInPlace) {
