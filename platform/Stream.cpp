@@ -1,6 +1,7 @@
 #include "Stream.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,25 @@ int Whence(TSeekOrigin origin) {
 }
 
 std::string SystemError() { return std::strerror(errno); }
+
+// Reading and seeking in a block of bytes, shared by the in-memory kinds.
+int64_t ReadFromBlock(std::string_view block, int64_t& pos, void* buffer, int64_t count) {
+    const auto size = static_cast<int64_t>(block.size());
+    if (count <= 0 || pos >= size) return 0;
+    const int64_t n = std::min(count, size - pos);
+    std::memcpy(buffer, block.data() + pos, static_cast<size_t>(n));
+    pos += n;
+    return n;
+}
+
+int64_t SeekInBlock(std::string_view block, int64_t& pos, int64_t offset, TSeekOrigin origin) {
+    int64_t base = 0;
+    if (origin == TSeekOrigin::soCurrent) base = pos;
+    if (origin == TSeekOrigin::soEnd) base = static_cast<int64_t>(block.size());
+    const int64_t target = base + offset;
+    if (target >= 0) pos = target;
+    return pos;
+}
 }  // namespace
 
 int64_t TStream::Size() {
@@ -40,14 +60,7 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
 
 // ---- TMemoryStream
 
-int64_t TMemoryStream::Read(void* buffer, int64_t count) {
-    const int64_t size = Size();
-    if (count <= 0 || pos_ >= size) return 0;
-    const int64_t n = std::min(count, size - pos_);
-    std::memcpy(buffer, data_.data() + pos_, static_cast<size_t>(n));
-    pos_ += n;
-    return n;
-}
+int64_t TMemoryStream::Read(void* buffer, int64_t count) { return ReadFromBlock(data_, pos_, buffer, count); }
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
@@ -59,12 +72,7 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-    int64_t base = 0;
-    if (origin == TSeekOrigin::soCurrent) base = pos_;
-    if (origin == TSeekOrigin::soEnd) base = Size();
-    const int64_t target = base + offset;
-    if (target >= 0) pos_ = target;
-    return pos_;
+    return SeekInBlock(data_, pos_, offset, origin);
 }
 
 std::string TMemoryStream::TakeBytes() {
@@ -144,6 +152,37 @@ void TFileStream::Close() {
     const int rc = ::close(handle_);
     handle_ = -1;
     if (rc != 0) throw EStreamError("Cannot close file \"" + fileName_ + "\". " + SystemError());
+}
+
+// ---- TMappedFileStream
+
+std::unique_ptr<TStream> TMappedFileStream::OpenWhole(const std::string& fileName) {
+    TFileStream file(fileName, TFileStream::TMode::fmOpenRead);
+    struct stat st {};
+    if (::fstat(file.Handle(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const auto size = static_cast<size_t>(st.st_size);
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Handle(), 0);
+        // The mapping outlives the descriptor, which closes with `file`.
+        if (mapped != MAP_FAILED) {
+            ::madvise(mapped, size, MADV_WILLNEED);
+            return std::unique_ptr<TStream>(new TMappedFileStream(std::string_view(static_cast<const char*>(mapped), size)));
+        }
+    }
+    const int64_t size = file.Size();
+    if (size < 0) throw EStreamError("Cannot read file \"" + fileName + "\". " + SystemError());
+    std::string bytes(static_cast<size_t>(size), '\0');
+    file.ReadBuffer(bytes.data(), size);
+    return std::make_unique<TMemoryStream>(std::move(bytes));
+}
+
+TMappedFileStream::~TMappedFileStream() { ::munmap(const_cast<char*>(bytes_.data()), bytes_.size()); }
+
+int64_t TMappedFileStream::Read(void* buffer, int64_t count) { return ReadFromBlock(bytes_, pos_, buffer, count); }
+
+int64_t TMappedFileStream::Write(const void*, int64_t) { throw EStreamError("A mapped file cannot be written"); }
+
+int64_t TMappedFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    return SeekInBlock(bytes_, pos_, offset, origin);
 }
 
 }  // namespace qx

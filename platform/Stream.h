@@ -1,9 +1,12 @@
-// The generic byte stream and its three kinds: in memory, file, and a stream
-// over an already open operating-system handle.
+// The generic byte stream and its kinds: in memory, file, a stream over an
+// already open operating-system handle, and a file mapped into memory.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "Exception.h"
 
@@ -38,6 +41,11 @@ public:
     void ReadBuffer(void* buffer, int64_t count);
     void WriteBuffer(const void* buffer, int64_t count);
     void WriteString(const std::string& bytes) { WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size())); }
+
+    // All the stream's bytes when they lie in memory in one block, so that a
+    // reader can work on them in place; nothing for streams read by calls.
+    // Valid until the stream is written to or destroyed.
+    virtual std::optional<std::string_view> BytesInMemory() { return std::nullopt; }
 };
 
 // Bytes held in memory; the stream owns them and can hand them over without a copy.
@@ -52,6 +60,7 @@ public:
     int64_t Size() override { return static_cast<int64_t>(data_.size()); }
 
     const std::string& Bytes() const { return data_; }
+    std::optional<std::string_view> BytesInMemory() override { return std::string_view(data_); }
     // Replaces the contents and rewinds.
     void SetBytes(std::string bytes) { data_ = std::move(bytes); pos_ = 0; }
     // Moves the contents out, leaving the stream empty and rewound.
@@ -95,6 +104,32 @@ public:
 
 private:
     std::string fileName_;
+};
+
+// A whole file mapped read-only into memory: its bytes are the page cache's
+// own, so reading them neither copies them nor takes fresh memory. Writes are
+// refused. The file must not be cut short by others while it is mapped.
+class TMappedFileStream : public TStream {
+public:
+    ~TMappedFileStream() override;
+
+    // The file's bytes: mapped where the system allows it (a regular, non-empty
+    // file), else read into a memory stream. EFOpenError when the file cannot
+    // be opened, EStreamError when it cannot be read.
+    static std::unique_ptr<TStream> OpenWhole(const std::string& fileName);
+
+    int64_t Read(void* buffer, int64_t count) override;
+    // Raises EStreamError.
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+    std::optional<std::string_view> BytesInMemory() override { return bytes_; }
+
+private:
+    explicit TMappedFileStream(std::string_view bytes) : bytes_(bytes) {}
+
+    std::string_view bytes_;
+    int64_t pos_ = 0;
 };
 
 }  // namespace qx

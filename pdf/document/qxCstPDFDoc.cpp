@@ -33,13 +33,6 @@ bool FileExists(const std::string& fileName) {
     return std::filesystem::exists(fileName, error) && !std::filesystem::is_directory(fileName, error);
 }
 
-std::string ReadWholeFile(const std::string& fileName) {
-    TFileStream file(fileName, TFileStream::TMode::fmOpenRead);
-    std::string bytes(static_cast<size_t>(file.Size()), '\0');
-    file.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    return bytes;
-}
-
 }  // namespace
 
 TqxCustomPDFDocument::TqxCustomPDFDocument() {
@@ -137,14 +130,14 @@ bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
         throw qxCstPDFDoc::EFileNotFound(FormatMessage("%s File Not Found", workFileName_));
     if (filename_.empty()) filename_ = workFileName_;
 
-    // The file is read whole and closed at once: objects are then parsed from
-    // memory, where jumping between offsets costs nothing. A structure check
-    // reads little of it and goes through the reader's window instead.
+    // The whole file is mapped (or read) and closed at once: objects are then
+    // parsed from memory, where jumping between offsets costs nothing. A
+    // structure check reads little of it and goes through the reader's window.
     std::unique_ptr<TStream> file;
     if (structureOnly_)
         file = std::make_unique<TFileStream>(workFileName_, TFileStream::TMode::fmOpenRead);
     else
-        file = std::make_unique<TMemoryStream>(ReadWholeFile(workFileName_));
+        file = TMappedFileStream::OpenWhole(workFileName_);
     // Everything the load creates is the document's until the next reset.
     TqxArenaScope arenaScope(objectArena_.get());
     // The readers work on these bytes: they are released before the bytes go.

@@ -31,7 +31,7 @@ void TqxFilter::ReserveDecodedUpTo(std::string& out, size_t size) const {
 }
 
 std::string_view TqxFilter::AllBytes(TStream& source, std::string& storage) {
-    if (auto* memory = dynamic_cast<TMemoryStream*>(&source)) return memory->Bytes();
+    if (const auto bytes = source.BytesInMemory()) return *bytes;
     source.Seek(0, TSeekOrigin::soBeginning);
     storage.assign(static_cast<size_t>(std::max<int64_t>(source.Size(), 0)), '\0');
     storage.resize(static_cast<size_t>(source.Read(storage.data(), static_cast<int64_t>(storage.size()))));

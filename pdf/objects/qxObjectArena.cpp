@@ -1,7 +1,5 @@
 #include "qxObjectArena.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,12 +21,11 @@ void* TqxObjectArena::Allocate(std::size_t size) {
     if (size > kLargest) return nullptr;
     size = (size + kAlignment - 1) & ~(kAlignment - 1);
     if (static_cast<std::size_t>(end_ - next_) < size) {
-        // A block is one huge page where the system offers them: one page
-        // fault instead of five hundred while it fills.
-        void* block = std::aligned_alloc(kBlockSize, kBlockSize);
+        // Plain pages, not huge ones: on a virtual machine a fresh huge page
+        // can cost several times what its 512 small pages cost together.
+        void* block = std::malloc(kBlockSize);
         if (!block) throw std::bad_alloc();
         blocks_.emplace_back(static_cast<std::byte*>(block));
-        ::madvise(block, kBlockSize, MADV_HUGEPAGE);
         next_ = blocks_.back().get();
         end_ = next_ + kBlockSize;
     }

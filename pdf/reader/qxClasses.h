@@ -47,8 +47,8 @@ public:
 // Reads a stream it does not own and refuses writes.
 //
 // Reading is buffered. The adapter keeps a window of the wrapped stream's
-// bytes: its own buffer filled from the stream, or, over a TMemoryStream, that
-// stream's bytes themselves. The invariant:
+// bytes: its own buffer filled from the stream, or, over a stream whose bytes
+// lie in memory (a memory stream, a mapped file), those bytes themselves. The invariant:
 //
 //   * attached (the normal state): the adapter's position is
 //     winStart_ + (cur_ - begin_); [begin_, end_) holds the wrapped stream's
@@ -135,7 +135,7 @@ private:
     void Detach();
 
     TStream* stream_;
-    TMemoryStream* memory_;  // stream_ when it is in memory, else null
+    bool inMemory_;  // the window is the wrapped stream's own bytes
     std::unique_ptr<uint8_t[]> buffer_;
     int64_t fillStart_ = 0;  // where the last window read from the stream began
     int64_t windowSize_;

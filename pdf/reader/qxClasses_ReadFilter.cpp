@@ -6,7 +6,7 @@
 namespace qx {
 
 TqxReadOnlyFilter::TqxReadOnlyFilter(TStream* stream, int64_t windowSize)
-    : stream_(stream), memory_(dynamic_cast<TMemoryStream*>(stream)), windowSize_(std::max<int64_t>(windowSize, 1)) {
+    : stream_(stream), inMemory_(stream && stream->BytesInMemory()), windowSize_(std::max<int64_t>(windowSize, 1)) {
     if (!stream) throw qxClasses::EInvalidStream("Invalid Stream! Cannot create with null stream");
 }
 
@@ -68,8 +68,8 @@ void TqxReadOnlyFilter::EmptyWindowAt(int64_t position) {
 
 bool TqxReadOnlyFilter::Refill() {
     const int64_t position = Position();
-    if (memory_) {
-        const std::string& bytes = memory_->Bytes();
+    if (inMemory_) {
+        const std::string_view bytes = *stream_->BytesInMemory();
         size_ = static_cast<int64_t>(bytes.size());
         if (position >= size_) {
             EmptyWindowAt(position);
@@ -113,7 +113,7 @@ int64_t TqxReadOnlyFilter::ReadSlow(void* buffer, int64_t count) {
     while (done < count) {
         if (cur_ == end_) {
             const int64_t rest = count - done;
-            if (!memory_ && rest >= windowSize_) {
+            if (!inMemory_ && rest >= windowSize_) {
                 // Large blocks (stream data) go straight into the caller's buffer.
                 const int64_t position = Position();
                 EmptyWindowAt(position);

@@ -68,12 +68,11 @@ TqxPDFVersion TqxPDFStreamReader::ReadHeader() {
 
 int64_t TqxPDFStreamReader::FindStartXRef() {
     TStream* stream = Stream();
-    if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
+    if (const auto bytes = stream->BytesInMemory()) {
         // Searched in place; the position does not move.
-        const std::string& bytes = memory->Bytes();
-        const int64_t at = FindLastStartXRef(bytes);
+        const int64_t at = FindLastStartXRef(*bytes);
         if (at < 0) throw Exception("Invalid PDF File");
-        return OffsetAfter(bytes, at);
+        return OffsetAfter(*bytes, at);
     }
     if (!dynamic_cast<THandleStream*>(stream)) throw Exception("Unexpected Stream Type");
     // The keyword sits near the end, so the tail usually answers. The whole

@@ -57,5 +57,66 @@ TEST(FileStream, MissingFileRaisesOpenError) {
     EXPECT_THROW(TFileStream("/nonexistent/dir/file.pdf", TFileStream::TMode::fmCreate), EFCreateError);
 }
 
+// A file with the given bytes in the temporary folder, removed at the end.
+class ScratchFile {
+public:
+    explicit ScratchFile(const std::string& bytes)
+        : path_(std::filesystem::temp_directory_path() / ("ferrask-mapped-" + std::to_string(::getpid()))) {
+        TFileStream out(path_.string(), TFileStream::TMode::fmCreate);
+        out.WriteString(bytes);
+    }
+    ~ScratchFile() { std::filesystem::remove(path_); }
+    std::string Path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+TEST(MappedFileStream, ReadsAndSeeksLikeAMemoryStreamAndRefusesWrites) {
+    const std::string bytes("PDF\0bytes\xff", 10);
+    ScratchFile file(bytes);
+    const std::unique_ptr<TStream> mapped = TMappedFileStream::OpenWhole(file.Path());
+    ASSERT_NE(dynamic_cast<TMappedFileStream*>(mapped.get()), nullptr);
+    ASSERT_TRUE(mapped->BytesInMemory());
+    EXPECT_EQ(*mapped->BytesInMemory(), bytes);
+
+    TMemoryStream memory(bytes);
+    for (TStream* s : {mapped.get(), static_cast<TStream*>(&memory)}) {
+        SCOPED_TRACE(s == &memory ? "memory" : "mapped");
+        EXPECT_EQ(s->Size(), 10);
+        EXPECT_EQ(s->Seek(-3, TSeekOrigin::soEnd), 7);
+        char buf[8] = {};
+        EXPECT_EQ(s->Read(buf, 8), 3);
+        EXPECT_EQ(std::string(buf, 3), bytes.substr(7));
+        EXPECT_EQ(s->Read(buf, 1), 0);
+        EXPECT_EQ(s->Seek(-20, TSeekOrigin::soCurrent), 10);  // before the start: no move
+        EXPECT_EQ(s->Seek(15, TSeekOrigin::soBeginning), 15);
+        EXPECT_EQ(s->Read(buf, 1), 0);
+    }
+    EXPECT_THROW(mapped->Write("x", 1), EStreamError);
+    EXPECT_EQ(*mapped->BytesInMemory(), bytes);
+}
+
+TEST(MappedFileStream, KeepsItsBytesWhenTheFileIsRemoved) {
+    std::unique_ptr<TStream> mapped;
+    {
+        ScratchFile file("still here");
+        mapped = TMappedFileStream::OpenWhole(file.Path());
+    }
+    EXPECT_EQ(*mapped->BytesInMemory(), "still here");
+}
+
+TEST(MappedFileStream, WhatCannotBeMappedIsReadInstead) {
+    ScratchFile empty("");
+    const std::unique_ptr<TStream> nothing = TMappedFileStream::OpenWhole(empty.Path());
+    EXPECT_EQ(nothing->Size(), 0);
+    ASSERT_TRUE(nothing->BytesInMemory());
+    EXPECT_TRUE(nothing->BytesInMemory()->empty());
+    // Not a regular file: read to its end.
+    const std::unique_ptr<TStream> device = TMappedFileStream::OpenWhole("/dev/null");
+    EXPECT_EQ(device->Size(), 0);
+    EXPECT_THROW(TMappedFileStream::OpenWhole("/nonexistent/dir/file.pdf"), EFOpenError);
+}
+
 }  // namespace
 }  // namespace qx

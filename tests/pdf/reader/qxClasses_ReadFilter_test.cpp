@@ -163,11 +163,13 @@ void ExpectSameAsReference(const std::string& data, const std::vector<Step>& ste
     for (const Step& s : steps) expected.push_back(ref.Do(s));
 
     TempFile file(data);
-    for (int64_t window : {int64_t{0}, int64_t{1}, int64_t{3}, int64_t{16}, TqxReadOnlyFilter::kDefaultWindowSize}) {
+    // Window -1: a mapped file, 0: a memory stream; both are read in place.
+    for (int64_t window : {int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{3}, int64_t{16}, TqxReadOnlyFilter::kDefaultWindowSize}) {
         TMemoryStream mem(data);
         TFileStream disk(file.Path(), TFileStream::TMode::fmOpenRead);
-        TStream& wrapped = window == 0 ? static_cast<TStream&>(mem) : disk;
-        SCOPED_TRACE(window == 0 ? "memory" : "file, window " + std::to_string(window));
+        const std::unique_ptr<TStream> mapped = TMappedFileStream::OpenWhole(file.Path());
+        TStream& wrapped = window == -1 ? *mapped : window == 0 ? static_cast<TStream&>(mem) : disk;
+        SCOPED_TRACE(window == -1 ? "mapped" : window == 0 ? "memory" : "file, window " + std::to_string(window));
         TqxRandomAccessFilter f(&wrapped, std::max<int64_t>(window, 1));
         for (size_t i = 0; i < steps.size(); ++i) {
             ASSERT_EQ(DoBuffered(f, steps[i]), expected[i]) << "step " << i;
