@@ -432,8 +432,8 @@ public:
     void SetWriterRunBytes(size_t bytes) { writerRunBytes_ = std::max<size_t>(bytes, 1); }
 
     // ---- save driver (qxCstPDFDoc_Save.cpp)
-    // Checks the complete, flushed file before it takes the target's place;
-    // raising refuses it.
+    // Checks the complete file before it takes the target's place, while it
+    // is being flushed to disk; raising refuses it.
     using TqxVerifyOutput = std::function<void(const std::string& writtenFile)>;
     void SaveToFile(const std::string& fileName, TqxNeedAppearances mode, const TqxVerifyOutput& verify);
     // Writes the whole document into an open stream (the writer behind SaveToFile).

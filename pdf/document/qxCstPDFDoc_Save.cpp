@@ -1,6 +1,7 @@
 // The save driver: the settings dialog, the target name, the form's
 // /NeedAppearances flag and an all-or-nothing write of the file.
 #include <algorithm>
+#include <future>
 
 #include "AtomicFile.h"
 #include "ShellOpen.h"
@@ -32,8 +33,13 @@ void TqxCustomPDFDocument::SaveToFile(const std::string& fileName, TqxNeedAppear
     // The target (possibly the input itself) changes only by the final rename.
     TAtomicFileWriter file(name);
     SaveToStream(file.Stream());
-    file.Finish();
-    if (verify) verify(file.TemporaryName());
+    if (verify) {
+        // The check reads the written bytes back from memory while the system
+        // puts them on disk; a failed check wins over a failed flush.
+        std::future<void> finished = std::async(std::launch::async, [&file] { file.Finish(); });
+        verify(file.TemporaryName());
+        finished.get();
+    }
     file.Commit();
 
     if (OpenAfterSave()) ShellOpen(name);

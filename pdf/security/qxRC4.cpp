@@ -1,8 +1,6 @@
 #include "qxRC4.h"
 
-#include <nettle/arcfour.h>
-
-#include <utility>
+#include <array>
 
 #include "Exception.h"
 
@@ -10,34 +8,52 @@ namespace qx {
 
 namespace {
 
-// The RC4 key schedule into nettle's context. nettle's own set-up divides once
-// per step to repeat the key; the writer sets up one key per string and per
-// stream, so the schedule is done here with a running index instead.
-void SetKey(arcfour_ctx& ctx, const uint8_t* key, std::size_t keyLength) {
-    for (int i = 0; i < 256; ++i) ctx.S[i] = static_cast<uint8_t>(i);
-    uint8_t j = 0;
-    std::size_t k = 0;
-    for (int i = 0; i < 256; ++i) {
-        j = static_cast<uint8_t>(j + ctx.S[i] + key[k]);
-        std::swap(ctx.S[i], ctx.S[j]);
-        if (++k == keyLength) k = 0;
+// RC4 of our own rather than nettle's: the writer runs one key per string and
+// per stream over tens of megabytes, and holding the state in 32-bit words
+// (no partial-register updates, no division to repeat the key) makes both
+// the key schedule and the key stream clearly faster than nettle's byte state.
+class TRC4 {
+public:
+    TRC4(const uint8_t* key, std::size_t keyLength) {
+        for (uint32_t i = 0; i < 256; ++i) s_[i] = i;
+        uint32_t j = 0;
+        std::size_t k = 0;
+        for (uint32_t i = 0; i < 256; ++i) {
+            const uint32_t si = s_[i];
+            j = (j + si + key[k]) & 0xFF;
+            s_[i] = s_[j];
+            s_[j] = si;
+            if (++k == keyLength) k = 0;
+        }
     }
-    ctx.i = ctx.j = 0;
-}
+
+    void Crypt(const uint8_t* source, uint8_t* destination, std::size_t length) {
+        uint32_t i = 0;
+        uint32_t j = 0;
+        for (std::size_t n = 0; n < length; ++n) {
+            i = (i + 1) & 0xFF;
+            const uint32_t si = s_[i];
+            j = (j + si) & 0xFF;
+            const uint32_t sj = s_[j];
+            s_[i] = sj;
+            s_[j] = si;
+            destination[n] = static_cast<uint8_t>(source[n] ^ s_[(si + sj) & 0xFF]);
+        }
+    }
+
+private:
+    std::array<uint32_t, 256> s_;
+};
 
 }  // namespace
 
 void RC4Crypt(const uint8_t* key, std::size_t keyLength, void* data, std::size_t length) {
-    RC4Crypt(key, keyLength, data, data, length);  // nettle allows source and destination to be the same
+    RC4Crypt(key, keyLength, data, data, length);
 }
 
 void RC4Crypt(const uint8_t* key, std::size_t keyLength, const void* source, void* destination, std::size_t length) {
-    // nettle asserts on a bad length; the engine reports it as an ordinary failure.
-    if (keyLength < ARCFOUR_MIN_KEY_SIZE || keyLength > ARCFOUR_MAX_KEY_SIZE)
-        throw Exception("RC4: Invalid key length");
-    arcfour_ctx ctx;
-    SetKey(ctx, key, keyLength);
-    arcfour_crypt(&ctx, length, static_cast<uint8_t*>(destination), static_cast<const uint8_t*>(source));
+    if (keyLength < 1 || keyLength > 256) throw Exception("RC4: Invalid key length");
+    TRC4(key, keyLength).Crypt(static_cast<const uint8_t*>(source), static_cast<uint8_t*>(destination), length);
 }
 
 }  // namespace qx

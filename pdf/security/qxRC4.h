@@ -1,4 +1,4 @@
-// RC4 over nettle: one key set-up followed by one run over one buffer.
+// RC4: one key set-up followed by one run over one buffer.
 #pragma once
 
 #include <cstddef>
