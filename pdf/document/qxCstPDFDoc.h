@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -309,8 +310,8 @@ public:
     std::vector<TqxPDFIndirectObject*> PageList;  // entries belong to ObjectStore
     std::unique_ptr<TqxPDFCatalog> Catalog;
     std::unique_ptr<TqxPDFTrailer> Trailer;
-    std::vector<std::unique_ptr<TqxXRefItem>> XRefItems;        // slot = object number
-    std::vector<std::unique_ptr<TqxXRefStmItem>> XRefStmItems;  // slot = object number
+    std::vector<std::optional<TqxXRefItem>> XRefItems;        // slot = object number
+    std::vector<std::optional<TqxXRefStmItem>> XRefStmItems;  // slot = object number
     std::unique_ptr<TqxPDFObject> PendingID;
     std::unique_ptr<TqxPDFStreamReader> Reader;
     std::unique_ptr<TqxPDFStreamReader> ObjectStreamReader;  // while one object stream is read
@@ -349,7 +350,9 @@ private:
     void ReadXRefAt(int64_t offset);
     void EnterXRefSection(int64_t offset);
     void SkipToDigit();
-    std::string ReadXRefEntry();
+    // An entry's bytes with their line end; kept in buffer.
+    static constexpr int kXRefEntryBytes = 19;
+    std::string_view ReadXRefEntry(char (&buffer)[kXRefEntryBytes]);
     void FinishXRefReading();
     void TakeTrailerValues(const TqxPDFDictObject& dict);
     void ReadFileIdentifier();

@@ -62,9 +62,9 @@ void CheckObjectRun(int64_t first, int64_t count) {
 
 // Puts item into slot n of a list indexed by object number, padding with empty slots.
 template <class T>
-void PlaceInSlot(std::vector<std::unique_ptr<T>>& list, int64_t n, std::unique_ptr<T> item) {
+void PlaceInSlot(std::vector<std::optional<T>>& list, int64_t n, const T& item) {
     if (n >= static_cast<int64_t>(list.size())) list.resize(static_cast<size_t>(n) + 1);
-    list[static_cast<size_t>(n)] = std::move(item);
+    list[static_cast<size_t>(n)] = item;
 }
 
 }  // namespace
@@ -179,7 +179,8 @@ void TqxCustomPDFDocument::ReadXRefSection(int64_t offset) {
         CheckObjectRun(first, count);
         SkipToDigit();
         for (int64_t i = 0; i < count; ++i) {
-            std::string entry = ReadXRefEntry();
+            char buffer[kXRefEntryBytes];
+            const std::string_view entry = ReadXRefEntry(buffer);
             int64_t entryOffset = TextToInt64(entry.substr(0, 10));
             int64_t generation = TextToInt64(entry.substr(10, 6));
             char type = entry[17];
@@ -190,8 +191,7 @@ void TqxCustomPDFDocument::ReadXRefSection(int64_t offset) {
                 continue;
             }
             PlaceInSlot(XRefItems, n,
-                        std::make_unique<TqxXRefItem>(entryOffset, static_cast<int32_t>(generation), type,
-                                                      static_cast<int32_t>(n)));
+                        TqxXRefItem(entryOffset, static_cast<int32_t>(generation), type, static_cast<int32_t>(n)));
         }
         Reader->SkipWhiteSpace();
         if (Reader->PeekString(7) == "trailer") return;
@@ -201,8 +201,8 @@ void TqxCustomPDFDocument::ReadXRefSection(int64_t offset) {
 // One entry of a classic table: 18 bytes of offset, generation and type, then
 // its line end. The line end should be two bytes, but some writers end entries
 // with a single LF: a second byte is taken only when it is white space.
-std::string TqxCustomPDFDocument::ReadXRefEntry() {
-    std::string entry = Reader->ReadString(19);
+std::string_view TqxCustomPDFDocument::ReadXRefEntry(char (&buffer)[kXRefEntryBytes]) {
+    const std::string_view entry(buffer, static_cast<size_t>(Reader->Read(buffer, kXRefEntryBytes)));
     if (entry.size() < 18) throw EPDFFileCorruptedError("File is corrupted");
     std::string next = Reader->PeekString(1);
     if (!next.empty() && (next[0] == ' ' || next[0] == '\r' || next[0] == '\n')) Reader->Skip(1);
@@ -261,8 +261,7 @@ void TqxCustomPDFDocument::ReadXRefStream(int64_t offset) {
             fields[f] = static_cast<int64_t>(value);
         }
         PlaceInSlot(XRefStmItems, n,
-                    std::make_unique<TqxXRefStmItem>(static_cast<int32_t>(fields[0]), fields[1],
-                                                     static_cast<int32_t>(fields[2])));
+                    TqxXRefStmItem(static_cast<int32_t>(fields[0]), fields[1], static_cast<int32_t>(fields[2])));
         return true;
     };
     auto readRun = [&](int64_t first, int64_t count) {
@@ -404,7 +403,7 @@ void TqxCustomPDFDocument::ReadObjectStreams() {
     std::vector<TqxPDFObject*> toWalk;
     bool infoTaken = false;
     for (size_t slot = 0; slot < XRefStmItems.size(); ++slot) {
-        const TqxXRefStmItem* item = XRefStmItems[slot].get();
+        const std::optional<TqxXRefStmItem>& item = XRefStmItems[slot];
         if (!item || item->EntryType != 2) continue;
         int64_t n = item->OffsetOrStream;
         if (std::find(done.begin(), done.end(), n) != done.end()) continue;
@@ -418,7 +417,7 @@ void TqxCustomPDFDocument::ReadObjectStreams() {
 
 void TqxCustomPDFDocument::ReadObjectStream(int32_t number, std::vector<TqxPDFObject*>& toWalk,
                                             bool& infoTaken) {
-    const TqxXRefStmItem* own = XRefStmItems[static_cast<size_t>(number)].get();
+    const std::optional<TqxXRefStmItem>& own = XRefStmItems[static_cast<size_t>(number)];
     Reader->SetPosition(own ? own->OffsetOrStream : GetObjectOffset(number));
     std::unique_ptr<TqxPDFIndirectObject> object = ReadIndirectObject();
     if (!object) return;

@@ -192,7 +192,7 @@ TEST(XRefStreams, WidthsAndIndexPlaceEntries) {
         EXPECT_EQ(filled, c.expected.size()) << c.w << c.index;
         for (auto [number, type, field2, field3] : c.expected) {
             ASSERT_LT(static_cast<size_t>(number), parsed.doc.XRefStmItems.size());
-            const TqxXRefStmItem* item = parsed.doc.XRefStmItems[number].get();
+            const std::optional<TqxXRefStmItem>& item = parsed.doc.XRefStmItems[number];
             ASSERT_TRUE(item) << number;
             EXPECT_EQ(item->EntryType, type) << number;
             EXPECT_EQ(item->OffsetOrStream, field2) << number;
