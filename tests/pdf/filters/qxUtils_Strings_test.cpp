@@ -1,6 +1,9 @@
 // Hexadecimal text and literal-string escapes.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
+
 #include "qxUtils.h"
 
 namespace qx {
@@ -55,6 +58,47 @@ TEST(Hex, HexToBytesSkipsNonDigitsAndPadsAnOddLastDigitAlsoInPlace) {
         std::string inPlace = std::string("ab") + c.text;
         HexToBytesInPlace(inPlace, 2);
         EXPECT_EQ(inPlace, "ab" + c.bytes) << c.text;
+    }
+}
+
+// Digits are decoded many at a time where the text allows: every length and
+// every place of a break must give what one digit at a time gives.
+TEST(Hex, LongAndBrokenRunsDecodeAndEncodeLikeOneDigitAtATime) {
+    auto oneAtATime = [](const std::string& text) {
+        std::string bytes;
+        int high = -1;
+        for (char c : text) {
+            const int v = std::isxdigit(static_cast<unsigned char>(c)) ? std::stoi(std::string(1, c), nullptr, 16) : -1;
+            if (v < 0) continue;
+            if (high < 0) {
+                high = v;
+            } else {
+                bytes.push_back(static_cast<char>(high * 16 + v));
+                high = -1;
+            }
+        }
+        if (high >= 0) bytes.push_back(static_cast<char>(high * 16));
+        return bytes;
+    };
+    std::mt19937 random(7);
+    const std::string alphabet = "0123456789abcdefABCDEF0123456789 \n>g";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(random() % 70, '0');
+        const bool clean = round % 3 == 0;  // only digits: the long runs
+        for (char& c : text) c = alphabet[random() % (clean ? 22 : alphabet.size())];
+        const std::string expected = oneAtATime(text);
+        ASSERT_EQ(HexToBytes(text), expected) << text;
+        std::string inPlace = "<" + text;
+        HexToBytesInPlace(inPlace, 1);
+        ASSERT_EQ(inPlace, "<" + expected) << text;
+
+        std::string reference;
+        for (char c : expected) reference += BytesToHex(std::string(1, c));
+        BytesToHexInPlace(inPlace, 1);
+        ASSERT_EQ(inPlace, "<" + reference) << text;
+        std::string appended = "(";
+        AppendHex(appended, expected);
+        ASSERT_EQ(appended, "(" + reference) << text;
     }
 }
 
