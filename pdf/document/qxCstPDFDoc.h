@@ -454,7 +454,7 @@ protected:
     std::unique_ptr<TqxPDFObjectStore> SaveObjectStore;
     std::vector<int64_t> XRefOffsets;
     int32_t objectCounter_ = 3;
-    size_t writerRunBytes_ = size_t{1} << 20;
+    size_t writerRunBytes_ = size_t{1} << 19;
 
     // The writer's steps (qxCstPDFDoc_Writer.cpp).
     int32_t NextObjectNumber();

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
-#include <deque>
+#include <list>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -55,18 +55,23 @@ private:
 // Runs of consecutive objects, handed out in store order to whichever
 // thread asks first: a helper thread builds runs as long as there are
 // buffers free, the calling thread builds runs while the oldest one is not
-// ready yet and takes the built runs in order. At most kBuffers runs are
-// held at a time. What the helper raises reaches the calling thread as the
-// same exception; when the queue goes, the helper ends after the run in hand.
+// ready yet and takes the built runs in order. A run whose text grew too
+// large stops early and hands the rest of its objects back as a run of
+// their own, next in order, for either thread to take. At most kBuffers runs
+// are held at a time. What the helper raises reaches the calling thread as
+// the same exception; when the queue goes, the helper ends after the run in
+// hand.
 template <class TBatch>
 class TRunQueue {
 public:
-    using TBuild = std::function<void(size_t from, size_t to, TBatch& batch)>;
+    // Builds the objects [from, to) into the batch and returns where it
+    // stopped: the objects from there to `to` are queued again.
+    using TBuild = std::function<size_t(size_t from, size_t to, TBatch& batch)>;
 
     // The helper starts at once with the first run.
     TRunQueue(size_t count, size_t runBytes, TBuild build)
         : count_(count), sizer_(runBytes), build_(std::move(build)) {
-        const TClaim first = Claim();
+        TSlot* first = Claim();
         thread_ = std::thread([this, first] { BuildOnHelper(first); });
     }
     TRunQueue(const TRunQueue&) = delete;
@@ -86,7 +91,7 @@ public:
         std::unique_lock lock(mutex_);
         for (;;) {
             if (error_) std::rethrow_exception(error_);
-            if (!inOrder_.empty() && inOrder_.front()->Built) return &inOrder_.front()->Batch;
+            if (!inOrder_.empty() && inOrder_.front().Built) return &inOrder_.front().Run->Batch;
             if (inOrder_.empty() && next_ == count_) return nullptr;
             if (CanClaim()) {
                 Build(lock, Claim());
@@ -99,56 +104,84 @@ public:
     void ReleaseOldest() {
         {
             std::lock_guard lock(mutex_);
-            free_.push_back(inOrder_.front());
+            free_.push_back(inOrder_.front().Run);
             inOrder_.pop_front();
         }
         changed_.notify_all();
     }
 
 private:
-    static constexpr size_t kBuffers = 4;
+    static constexpr size_t kBuffers = 8;
 
     struct TRun {
         TBatch Batch;
+    };
+
+    // Objects [From, To) in output order; Run is null until a thread takes them.
+    struct TSlot {
+        size_t From, To;
+        TRun* Run = nullptr;
         bool Built = false;
     };
 
-    bool CanClaim() const { return next_ < count_ && !free_.empty(); }
-
-    struct TClaim {
-        TRun* Run;
-        size_t From, To;
-    };
-
-    // Takes the next objects and a free buffer for them; with the lock held.
-    TClaim Claim() {
-        TRun* run = free_.back();
-        free_.pop_back();
-        run->Built = false;
-        inOrder_.push_back(run);
-        const size_t from = next_;
-        next_ = std::min(count_, from + sizer_.Objects());
-        return {run, from, next_};
+    TSlot* FirstUnclaimed() {
+        for (TSlot& slot : inOrder_)
+            if (!slot.Run) return &slot;
+        return nullptr;
     }
 
-    // Builds a claimed run without the lock and marks it built.
-    void Build(std::unique_lock<std::mutex>& lock, const TClaim& claim) {
+    // With the lock held, as everything below.
+    bool CanClaim() { return !free_.empty() && (next_ < count_ || FirstUnclaimed()); }
+
+    // No run is left to take, nor can one appear.
+    bool AllTaken() { return next_ == count_ && !FirstUnclaimed() && building_ == 0; }
+
+    // Takes the earliest objects nobody has taken, and a free buffer for them.
+    TSlot* Claim() {
+        TSlot* slot = FirstUnclaimed();
+        if (!slot) {
+            const size_t from = next_;
+            next_ = std::min(count_, from + sizer_.Objects());
+            slot = &inOrder_.emplace_back(TSlot{from, next_});
+        }
+        slot->Run = free_.back();
+        free_.pop_back();
+        return slot;
+    }
+
+    // Builds a claimed run without the lock and marks it built; objects it
+    // left are queued right behind it.
+    void Build(std::unique_lock<std::mutex>& lock, TSlot* slot) {
+        ++building_;
         lock.unlock();
-        build_(claim.From, claim.To, claim.Run->Batch);
+        size_t stopped;
+        try {
+            stopped = build_(slot->From, slot->To, slot->Run->Batch);
+        } catch (...) {
+            lock.lock();
+            --building_;
+            throw;
+        }
         lock.lock();
-        claim.Run->Built = true;
-        sizer_.Add(claim.Run->Batch.Text.size(), claim.Run->Batch.Starts.size());
+        --building_;
+        if (stopped < slot->To) {
+            auto at = std::find_if(inOrder_.begin(), inOrder_.end(), [slot](const TSlot& s) { return &s == slot; });
+            inOrder_.insert(std::next(at), TSlot{stopped, slot->To});
+            slot->To = stopped;
+        }
+        slot->Built = true;
+        sizer_.Add(slot->Run->Batch.Text.size(), slot->Run->Batch.Starts.size());
         changed_.notify_all();
     }
 
-    void BuildOnHelper(TClaim claim) {
+    void BuildOnHelper(TSlot* slot) {
         std::unique_lock lock(mutex_);
         try {
             for (;;) {
-                Build(lock, claim);
-                changed_.wait(lock, [this] { return quit_ || next_ == count_ || CanClaim(); });
-                if (quit_ || next_ == count_) return;
-                claim = Claim();
+                Build(lock, slot);
+                changed_.wait(lock, [this] { return quit_ || AllTaken() || CanClaim(); });
+                if (quit_ || !CanClaim()) return;
+                slot = Claim();
             }
         } catch (...) {
             if (!lock.owns_lock()) lock.lock();
@@ -163,9 +196,14 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::array<TRun, kBuffers> runs_;
-    std::vector<TRun*> free_ = {&runs_[0], &runs_[1], &runs_[2], &runs_[3]};
-    std::deque<TRun*> inOrder_;  // claimed, oldest first
-    size_t next_ = 0;            // the first object not claimed yet
+    std::vector<TRun*> free_ = [this] {
+        std::vector<TRun*> all;
+        for (TRun& run : runs_) all.push_back(&run);
+        return all;
+    }();
+    std::list<TSlot> inOrder_;  // oldest first; a slot keeps its address
+    size_t next_ = 0;           // the first object not in a slot yet
+    size_t building_ = 0;       // runs being built right now
     bool quit_ = false;
     std::exception_ptr error_;
     std::thread thread_;  // started once everything it uses exists
@@ -216,6 +254,12 @@ void TqxCustomPDFDocument::WriteNumberedObjects() {
     } else {
         auto build = [this, &objects](size_t from, size_t to, TqxTextBatch& batch) {
             BuildTextBatch(objects, from, to, batch);
+            // Objects left for being too many bytes go back to the queue; an
+            // object that must be written on its own, and those after it,
+            // are written by the calling thread when this run's turn comes.
+            if (batch.StoppedForSerial) return to;
+            batch.Requested = batch.End();
+            return batch.End();
         };
         TRunQueue<TqxTextBatch> runs(count, writerRunBytes_, build);
         while (const TqxTextBatch* built = runs.Oldest()) {

@@ -309,7 +309,9 @@ protected:
             switch (n % 4) {
                 case 0: AddPage(n, n + 1); break;
                 case 1: {
-                    const auto size = static_cast<size_t>(n * 37 % 5000);
+                    // Now and then a large one: runs then stop early and
+                    // hand the rest of their objects back to the queue.
+                    const auto size = static_cast<size_t>(n % 50 == 1 ? 200000 : n * 37 % 5000);
                     Add(n, Stream(std::string(size, static_cast<char>('a' + n % 26))));
                     break;
                 }
@@ -350,8 +352,8 @@ TEST_F(WriterRuns, AnyRunSizeGivesTheSameFileAndEachObjectItsOwnText) {
         if (encrypted) SwitchOnLockEncryption();
         std::string reference;
         std::vector<int> referenceProgress;
-        // One object per run, runs of a few objects, everything in one run per thread.
-        for (const size_t runBytes : {size_t{1}, size_t{3000}, size_t{1} << 30}) {
+        // One object per run, runs of a few or of many objects, everything in one run per thread.
+        for (const size_t runBytes : {size_t{1}, size_t{3000}, size_t{40000}, size_t{1} << 30}) {
             doc.SetWriterRunBytes(runBytes);
             std::vector<int> progress;
             doc.OnIOProgress = [&](TqxCustomPDFDocument&, int percentage) { progress.push_back(percentage); };
