@@ -177,6 +177,10 @@ std::unique_ptr<TStream> TMappedFileStream::OpenWhole(const std::string& fileNam
 
 TMappedFileStream::~TMappedFileStream() { ::munmap(const_cast<char*>(bytes_.data()), bytes_.size()); }
 
+void TMappedFileStream::ReleaseResidentPages() {
+    ::madvise(const_cast<char*>(bytes_.data()), bytes_.size(), MADV_DONTNEED);
+}
+
 int64_t TMappedFileStream::Read(void* buffer, int64_t count) { return ReadFromBlock(bytes_, pos_, buffer, count); }
 
 int64_t TMappedFileStream::Write(const void*, int64_t) { throw EStreamError("A mapped file cannot be written"); }

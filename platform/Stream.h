@@ -125,6 +125,11 @@ public:
     int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
     std::optional<std::string_view> BytesInMemory() override { return bytes_; }
 
+    // Lets the system take back the pages read so far: they count as this
+    // process's memory while mapped, and come back from the file (usually
+    // from its cache) when read again. The bytes stay at their addresses.
+    void ReleaseResidentPages();
+
 private:
     explicit TMappedFileStream(std::string_view bytes) : bytes_(bytes) {}
 

@@ -138,6 +138,8 @@ bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
         file = std::make_unique<TFileStream>(workFileName_, TFileStream::TMode::fmOpenRead);
     else
         file = TMappedFileStream::OpenWhole(workFileName_);
+    mappedInput_ = dynamic_cast<TMappedFileStream*>(file.get());
+    inputReadSinceRelease_ = 0;
     // Everything the load creates is the document's until the next reset.
     TqxArenaScope arenaScope(objectArena_.get());
     // The readers work on these bytes: they are released before the bytes go.
@@ -166,10 +168,12 @@ bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
     } catch (...) {
         ObjectStreamReader.reset();
         Reader.reset();
+        mappedInput_ = nullptr;
         throw;
     }
     ObjectStreamReader.reset();
     Reader.reset();
+    mappedInput_ = nullptr;
     return isLoaded_;
 }
 

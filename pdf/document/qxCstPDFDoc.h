@@ -360,11 +360,15 @@ private:
     void ReadObjectStream(int32_t number, std::vector<TqxPDFObject*>& toWalk, bool& infoTaken);
     std::unique_ptr<TqxPDFIndirectObject> ParseIndirectObject();
     void AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition, bool keepData = true);
+    // Counts bytes parsed from the input file; see the definition.
+    void CountInputRead(int64_t bytes);
     std::unique_ptr<TqxPDFObject> ResolveCopy(TqxPDFObject* object, int depth);
     void CheckSecurityHandler() const;
 
     bool parseStarted_ = false;           // a parse began since the last reset
     bool structureOnly_ = false;          // see SetStructureOnly
+    TMappedFileStream* mappedInput_ = nullptr;  // the input while a load reads it mapped
+    int64_t inputReadSinceRelease_ = 0;
     bool objectStreamsPending_ = false;   // encrypted: read once a password is accepted
     std::set<int64_t> xrefOffsetsRead_;   // cross-reference sections read, against /Prev cycles
     std::vector<bool> numbersReadFromFile_;  // by object number: references already read at their offsets

@@ -186,7 +186,9 @@ int64_t TqxCustomPDFDocument::GetObjectOffset(int32_t objectNumber) const {
 
 std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ParseIndirectObject() {
     if (!Reader || Reader->Position() == 0) return nullptr;  // 0 is the offset of objects without an entry
+    const int64_t start = Reader->Position();
     std::unique_ptr<TqxPDFObject> parsed = Reader->ParseObject();
+    CountInputRead(Reader->Position() - start);
     if (!As<TqxPDFIndirectObject>(parsed.get()))
         throw ETypeError(std::string("Expected Indirect Object, found ") +
                          (parsed ? parsed->GetObjectTypeName() : "nothing"));
@@ -216,6 +218,7 @@ void TqxCustomPDFDocument::AttachStreamData(TqxPDFIndirectObject& object, int64_
             stream.Data = Reader->ReadStreamData(length, object.ObjectNumber, object.GenerationNumber, decrypt);
         else
             Reader->SkipStreamData(length);
+        CountInputRead(length);
     };
     try {
         Reader->SetPosition(dataPosition);
@@ -228,6 +231,18 @@ void TqxCustomPDFDocument::AttachStreamData(TqxPDFIndirectObject& object, int64_
     Reader->SetPosition(dataPosition);
     if (TqxPDFIntegerObject* length1 = ObjectStore->ResolveInteger(stream.Dict->GetValue("/Length1")))
         readData(length1->Value);
+}
+
+// A load touches every byte of a mapped input once, and those pages count as
+// the process's memory while mapped: holding all of them would add the
+// file's size to the load's peak. They are given back every few megabytes.
+void TqxCustomPDFDocument::CountInputRead(int64_t bytes) {
+    constexpr int64_t kReleaseEvery = int64_t{8} << 20;
+    if (!mappedInput_) return;
+    inputReadSinceRelease_ += std::max<int64_t>(bytes, 0);
+    if (inputReadSinceRelease_ < kReleaseEvery) return;
+    mappedInput_->ReleaseResidentPages();
+    inputReadSinceRelease_ = 0;
 }
 
 void TqxCustomPDFDocument::LoadReferencedObjects(TqxPDFObject* object) {

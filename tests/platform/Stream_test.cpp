@@ -95,6 +95,11 @@ TEST(MappedFileStream, ReadsAndSeeksLikeAMemoryStreamAndRefusesWrites) {
     }
     EXPECT_THROW(mapped->Write("x", 1), EStreamError);
     EXPECT_EQ(*mapped->BytesInMemory(), bytes);
+    // Pages given back are read again from the file, at the same addresses.
+    const char* before = mapped->BytesInMemory()->data();
+    static_cast<TMappedFileStream&>(*mapped).ReleaseResidentPages();
+    EXPECT_EQ(mapped->BytesInMemory()->data(), before);
+    EXPECT_EQ(*mapped->BytesInMemory(), bytes);
 }
 
 TEST(MappedFileStream, KeepsItsBytesWhenTheFileIsRemoved) {
