@@ -91,7 +91,7 @@ public:
         std::unique_lock lock(mutex_);
         for (;;) {
             if (error_) std::rethrow_exception(error_);
-            if (!inOrder_.empty() && inOrder_.front().Built) return &inOrder_.front().Run->Batch;
+            if (!inOrder_.empty() && inOrder_.front().Built) return inOrder_.front().Batch;
             if (inOrder_.empty() && next_ == count_) return nullptr;
             if (CanClaim()) {
                 Build(lock, Claim());
@@ -104,7 +104,7 @@ public:
     void ReleaseOldest() {
         {
             std::lock_guard lock(mutex_);
-            free_.push_back(inOrder_.front().Run);
+            free_.push_back(inOrder_.front().Batch);
             inOrder_.pop_front();
         }
         changed_.notify_all();
@@ -113,20 +113,16 @@ public:
 private:
     static constexpr size_t kBuffers = 8;
 
-    struct TRun {
-        TBatch Batch;
-    };
-
-    // Objects [From, To) in output order; Run is null until a thread takes them.
+    // Objects [From, To) in output order; Batch is null until a thread takes them.
     struct TSlot {
         size_t From, To;
-        TRun* Run = nullptr;
+        TBatch* Batch = nullptr;
         bool Built = false;
     };
 
     TSlot* FirstUnclaimed() {
         for (TSlot& slot : inOrder_)
-            if (!slot.Run) return &slot;
+            if (!slot.Batch) return &slot;
         return nullptr;
     }
 
@@ -144,7 +140,7 @@ private:
             next_ = std::min(count_, from + sizer_.Objects());
             slot = &inOrder_.emplace_back(TSlot{from, next_});
         }
-        slot->Run = free_.back();
+        slot->Batch = free_.back();
         free_.pop_back();
         return slot;
     }
@@ -156,7 +152,7 @@ private:
         lock.unlock();
         size_t stopped;
         try {
-            stopped = build_(slot->From, slot->To, slot->Run->Batch);
+            stopped = build_(slot->From, slot->To, *slot->Batch);
         } catch (...) {
             lock.lock();
             --building_;
@@ -170,7 +166,7 @@ private:
             slot->To = stopped;
         }
         slot->Built = true;
-        sizer_.Add(slot->Run->Batch.Text.size(), slot->Run->Batch.Starts.size());
+        sizer_.Add(slot->Batch->Text.size(), slot->Batch->Starts.size());
         changed_.notify_all();
     }
 
@@ -195,10 +191,10 @@ private:
     TBuild build_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::array<TRun, kBuffers> runs_;
-    std::vector<TRun*> free_ = [this] {
-        std::vector<TRun*> all;
-        for (TRun& run : runs_) all.push_back(&run);
+    std::array<TBatch, kBuffers> batches_;
+    std::vector<TBatch*> free_ = [this] {
+        std::vector<TBatch*> all;
+        for (TBatch& batch : batches_) all.push_back(&batch);
         return all;
     }();
     std::list<TSlot> inOrder_;  // oldest first; a slot keeps its address
