@@ -165,7 +165,8 @@ std::unique_ptr<TStream> TMappedFileStream::OpenWhole(const std::string& fileNam
         // The mapping outlives the descriptor, which closes with `file`.
         if (mapped != MAP_FAILED) {
             ::madvise(mapped, size, MADV_WILLNEED);
-            return std::unique_ptr<TStream>(new TMappedFileStream(std::string_view(static_cast<const char*>(mapped), size)));
+            const std::string_view bytes(static_cast<const char*>(mapped), size);
+            return std::unique_ptr<TStream>(new TMappedFileStream(bytes));
         }
     }
     const int64_t size = file.Size();

@@ -48,7 +48,8 @@ public:
 //
 // Reading is buffered. The adapter keeps a window of the wrapped stream's
 // bytes: its own buffer filled from the stream, or, over a stream whose bytes
-// lie in memory (a memory stream, a mapped file), those bytes themselves. The invariant:
+// lie in memory (a memory stream, a mapped file), those bytes themselves.
+// The invariant:
 //
 //   * attached (the normal state): the adapter's position is
 //     winStart_ + (cur_ - begin_); [begin_, end_) holds the wrapped stream's

@@ -164,7 +164,8 @@ void ExpectSameAsReference(const std::string& data, const std::vector<Step>& ste
 
     TempFile file(data);
     // Window -1: a mapped file, 0: a memory stream; both are read in place.
-    for (int64_t window : {int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{3}, int64_t{16}, TqxReadOnlyFilter::kDefaultWindowSize}) {
+    for (int64_t window :
+         {int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{3}, int64_t{16}, TqxReadOnlyFilter::kDefaultWindowSize}) {
         TMemoryStream mem(data);
         TFileStream disk(file.Path(), TFileStream::TMode::fmOpenRead);
         const std::unique_ptr<TStream> mapped = TMappedFileStream::OpenWhole(file.Path());
