@@ -129,6 +129,39 @@ TEST(LoadFromFile, NothingIsLoadedOnceTheFileIsClosed) {
     EXPECT_EQ(doc.LoadObjectCopy(&catalog), nullptr);
 }
 
+// A load gives the pages of its mapped input back every few megabytes and
+// reads them again when it comes back to them: every byte must still arrive.
+TEST(LoadFromFile, ALargeFileReadsTheSameWhileItsPagesAreGivenBack) {
+    PdfFileBuilder pdf;
+    constexpr int kPages = 12;
+    std::string kids;
+    for (int i = 0; i < kPages; ++i) kids += std::to_string(10 + 2 * i) + " 0 R ";
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
+    auto data = [](int page) {
+        std::string bytes(3 << 20, '\0');
+        for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>((k * 31 + static_cast<size_t>(page)) % 251);
+        return bytes;
+    };
+    // Contents stored in reverse order: the load jumps back and forth.
+    for (int i = kPages - 1; i >= 0; --i) pdf.Stream(11 + 2 * i, "", data(i));
+    for (int i = 0; i < kPages; ++i)
+        pdf.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(11 + 2 * i) + " 0 R >>");
+    pdf.Table("<< /Size " + std::to_string(10 + 2 * kPages) + " /Root 1 0 R >>");
+
+    TqxPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(pdf.Save("large.pdf").string()));
+    ASSERT_EQ(doc.PageCount(), kPages);
+    for (int i = 0; i < kPages; ++i) {
+        const int at = doc.ObjectStore->IndexOf(doc.DocumentID(), 11 + 2 * i, 0);
+        ASSERT_GE(at, 0) << i;
+        const TqxPDFIndirectObject* contents = doc.ObjectStore->GetObject(at);
+        const auto* stream = As<TqxPDFStreamObject>(contents->Value.get());
+        ASSERT_TRUE(stream && stream->Data) << i;
+        EXPECT_TRUE(stream->Data->Bytes() == data(i)) << i;
+    }
+}
+
 TEST(GetPageObjects, CollectsWhatAPageReachesButNoOtherPage) {
     std::string path = SaveBytes("objects.pdf", TwoPages());
     TqxPDFDocument doc;
