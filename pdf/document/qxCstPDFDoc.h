@@ -291,8 +291,6 @@ public:
     bool IsEncryptionEnabled() const;
     void CreateEncryption();
     std::string EncryptObjectData(const std::string& data, int32_t objectNumber);
-    // The same, in place.
-    void EncryptObjectBytes(char* data, size_t length, int32_t objectNumber);
     std::unique_ptr<TqxPDFDictObject> BuildEncryptDictionary();
     // The owner password given to a file opened with its user password only:
     // a fixed word, the local date and time (yyyymmddhhnnss) and a random number.

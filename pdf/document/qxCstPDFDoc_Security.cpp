@@ -155,11 +155,6 @@ std::string TqxCustomPDFDocument::EncryptObjectData(const std::string& data, int
     return Encryptor->EncryptData(data, objectNumber, 0);
 }
 
-void TqxCustomPDFDocument::EncryptObjectBytes(char* data, size_t length, int32_t objectNumber) {
-    if (!Encryptor) CreateEncryption();
-    Encryptor->EncryptInPlace(data, length, objectNumber, 0);
-}
-
 std::unique_ptr<TqxPDFDictObject> TqxCustomPDFDocument::BuildEncryptDictionary() {
     if (!Encryptor) CreateEncryption();
     bool is40 = encryption_->Level() == TqxPDFEncryptionLevel::el40bit;

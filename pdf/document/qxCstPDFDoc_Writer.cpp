@@ -34,9 +34,9 @@ void AppendZeroPadded(std::string& out, int64_t value, size_t width) {
 }
 
 std::string Decimal(int64_t value) {
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    std::string text;
+    AppendDecimal(text, value);
+    return text;
 }
 
 const char* PageModeName(TqxPageMode mode) {

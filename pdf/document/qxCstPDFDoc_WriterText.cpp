@@ -1,7 +1,6 @@
 // The writer's object text: every value appended straight to one output
 // string, strings and stream data encrypted on the way in, and the stream
 // compression a save may apply.
-#include <charconv>
 #include <string_view>
 
 #include "qxCstPDFDoc.h"
@@ -14,12 +13,6 @@ namespace qx {
 namespace {
 
 constexpr std::string_view CRLF = "\r\n";
-
-void AppendDecimal(std::string& out, int64_t value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
 
 // A string token without its delimiters; empty for a token shorter than two.
 std::string_view WithoutDelimiters(const std::string& token) {

@@ -56,6 +56,9 @@ bool OctalToByte(std::string_view text, uint8_t& value);
 
 // ---- Numbers ---------------------------------------------------------------
 
+// The decimal digits of value, after a "-" when it is negative, appended to out.
+void AppendDecimal(std::string& out, int64_t value);
+
 // The text of a real PDF value: rounded to 10 significant digits, then
 // written with exactly 10 decimals ("612.0000000000"); when more than 10
 // digits would stand before the point, the exponent form ("2.5E11").

@@ -136,6 +136,12 @@ std::string GeneralText(double value, int precision, int minExponent, int minExp
 
 }  // namespace
 
+void AppendDecimal(std::string& out, int64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
 std::string FormatPDFReal(double value) {
     if (!std::isfinite(value)) value = 0;
     return FloatToStrFDot(value, TqxFloatFormat::ffFixed, 10, 10);
