@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LockJob.h"
+#include "support/Corpus.h"
 #include "support/RunCommand.h"
 #include "support/ScratchFolder.h"
 
@@ -21,6 +22,7 @@ std::string StructureDifferences(const std::string& file, const std::string& cop
 }
 
 TEST(LockJobStructures, SurviveTheLock) {
+    FERRASK_SKIP_WITHOUT_CORPUS();
     // Each file carries some of: outlines, links, named destinations, form
     // fields, page labels, /Lang, /Dests, /OCProperties, /OutputIntents.
     const char* files[] = {

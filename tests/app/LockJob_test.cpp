@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "LockJob.h"
+#include "support/Corpus.h"
 #include "support/RunCommand.h"
 #include "support/ScratchFolder.h"
 
@@ -25,6 +26,8 @@ std::string Qpdf(const std::string& arguments, const std::string& file) {
 
 class LockJob : public ::testing::Test {
 protected:
+    void SetUp() override { FERRASK_SKIP_WITHOUT_CORPUS(); }
+
     // A copy of a corpus file in the scratch folder under the given name.
     std::string Input(const std::string& source, const std::string& name) {
         const std::string path = folder.File(name);

@@ -1,6 +1,7 @@
 // pdflock as a user runs it: arguments, exit codes, messages, folders.
 #include <gtest/gtest.h>
 
+#include "support/Corpus.h"
 #include "support/RunCommand.h"
 #include "support/ScratchFolder.h"
 
@@ -57,6 +58,7 @@ TEST(Pdflock, HelpAndVersion) {
 }
 
 TEST(Pdflock, LocksEachFileAndReportsTheOnesThatFail) {
+    FERRASK_SKIP_WITHOUT_CORPUS();
     ScratchFolder folder;
     const std::string out = folder.File("new/out");  // created when missing
     const PdflockRun run = Pdflock(Quoted(kOnePage) + " " + Quoted(folder.File("missing.pdf")) + " " + Quoted(kFourPages) +
@@ -73,6 +75,7 @@ TEST(Pdflock, LocksEachFileAndReportsTheOnesThatFail) {
 }
 
 TEST(Pdflock, RecursiveParallelRunMirrorsTheTree) {
+    FERRASK_SKIP_WITHOUT_CORPUS();
     ScratchFolder folder;
     const auto in = folder.Path() / "in";
     std::filesystem::create_directories(in / "a" / "b");

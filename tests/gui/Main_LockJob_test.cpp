@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include "WindowTest.h"
+#include "support/Corpus.h"
 
 namespace guitest {
 namespace {
@@ -59,6 +60,7 @@ void ExpectLocked(const QString& path) {
 class WindowLockJobTest : public WindowTest {
 protected:
     void SetUp() override {
+        FERRASK_SKIP_WITHOUT_CORPUS();
         WindowTest::SetUp();
         ASSERT_TRUE(files_.isValid());
         lock_ = TfrmMainSeams::Defaults().LockFile;
