@@ -312,7 +312,7 @@ std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::ResolveCopy(TqxPDFObject* ob
         case TqxPDFObjectType::otDict: {
             auto copy = std::make_unique<TqxPDFDictObject>();
             for (auto& entry : static_cast<TqxPDFDictObject*>(object)->Entries)
-                copy->AddValue(entry.Key.Value, orNull(ResolveCopy(entry.Value.get(), depth + 1)));
+                copy->AddValue(entry.Key->Value, orNull(ResolveCopy(entry.Value.get(), depth + 1)));
             return copy;
         }
         case TqxPDFObjectType::otIndirectReference: {

@@ -191,7 +191,7 @@ std::string TqxCustomPDFDocument::KeptCatalogEntriesText() {
     std::string entries;
     if (!Catalog->OtherEntries) return entries;
     for (const auto& entry : Catalog->OtherEntries->Entries)
-        entries += DictEntryText(entry.Key.Value, ObjectToText(CatalogNumber, entry.Value.get()));
+        entries += DictEntryText(entry.Key->Value, ObjectToText(CatalogNumber, entry.Value.get()));
     return entries;
 }
 

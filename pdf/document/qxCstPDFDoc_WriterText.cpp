@@ -132,7 +132,7 @@ void TqxCustomPDFDocument::AppendDictText(std::string& out, int32_t objectNumber
                                           bool serial) {
     out.append("<<").append(CRLF);
     for (const auto& entry : dict.Entries) {
-        out.append(entry.Key.Value).push_back(' ');
+        out.append(entry.Key->Value).push_back(' ');
         AppendObjectText(out, objectNumber, entry.Value.get(), serial);
         out.append(CRLF);
     }

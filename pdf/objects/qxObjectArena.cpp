@@ -6,6 +6,8 @@
 #include <functional>
 #include <new>
 
+#include "qxPDFObjects.h"
+
 namespace qx {
 
 namespace {
@@ -16,6 +18,20 @@ thread_local TqxObjectArena* currentArena = nullptr;
 constexpr std::size_t kAlignment = 8;
 
 }  // namespace
+
+TqxObjectArena::TqxObjectArena() = default;
+
+TqxObjectArena::~TqxObjectArena() = default;
+
+const TqxPDFNameObject* TqxObjectArena::InternName(std::string_view text) {
+    if (auto found = names_.find(text); found != names_.end()) return found->second.get();
+    // Made inside this arena whichever arena is current right now.
+    TqxArenaScope scope(this);
+    auto name = std::make_unique<TqxPDFNameObject>(std::string(text));
+    const TqxPDFNameObject* result = name.get();
+    names_.emplace(std::string_view(name->Value), std::move(name));
+    return result;
+}
 
 void* TqxObjectArena::Allocate(std::size_t size) {
     if (size > kLargest) return nullptr;

@@ -10,14 +10,19 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace qx {
 
+class TqxPDFNameObject;
+
 class TqxObjectArena {
 public:
-    TqxObjectArena() = default;
+    TqxObjectArena();
+    ~TqxObjectArena();
     TqxObjectArena(const TqxObjectArena&) = delete;
     TqxObjectArena& operator=(const TqxObjectArena&) = delete;
 
@@ -26,6 +31,10 @@ public:
     void* Allocate(std::size_t size);
     // Whether the address lies in one of this arena's blocks.
     bool Owns(const void* address) const;
+    // The arena's one name object with this text, made on first request.
+    // A document repeats a few dozen dictionary keys hundreds of thousands
+    // of times; its dictionaries share these instead of a copy each.
+    const TqxPDFNameObject* InternName(std::string_view text);
 
     // The arena objects are created in on this thread, or nullptr for the heap.
     static TqxObjectArena* Current();
@@ -50,6 +59,8 @@ private:
     std::vector<std::unique_ptr<std::byte, TFreeBlock>> blocks_;
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
+    // Keyed by the name's own text; destroyed before the blocks they live in.
+    std::unordered_map<std::string_view, std::unique_ptr<TqxPDFNameObject>> names_;
 };
 
 // The allocator of the member lists of arrays and dictionaries: the lists a

@@ -173,6 +173,17 @@ void TqxPDFArrayObject::Delete(int index) {
 
 // ---- Dictionary --------------------------------------------------------------------
 
+TqxPDFDictKey::TqxPDFDictKey(std::string_view text) {
+    if (TqxObjectArena* arena = TqxObjectArena::Current())
+        bits_ = reinterpret_cast<std::uintptr_t>(arena->InternName(text));
+    else
+        bits_ = reinterpret_cast<std::uintptr_t>(new TqxPDFNameObject(std::string(text))) | kOwned;
+}
+
+TqxPDFDictKey::~TqxPDFDictKey() {
+    if (bits_ & kOwned) delete const_cast<TqxPDFNameObject*>(Name());
+}
+
 std::unique_ptr<TqxPDFObject> TqxPDFDictObject::Clone() const {
     auto copy = std::make_unique<TqxPDFDictObject>();
     copy->Entries.reserve(Entries.size());
@@ -183,7 +194,7 @@ std::unique_ptr<TqxPDFObject> TqxPDFDictObject::Clone() const {
 
 int TqxPDFDictObject::IndexOf(std::string_view key) const {
     for (std::size_t i = 0; i < Entries.size(); ++i)
-        if (Entries[i].Key.Value == key) return static_cast<int>(i);
+        if (Entries[i].Key->Value == key) return static_cast<int>(i);
     return -1;
 }
 
@@ -192,14 +203,9 @@ TqxPDFObject* TqxPDFDictObject::GetValue(std::string_view key) const {
     return index < 0 ? nullptr : Entries[index].Value.get();
 }
 
-TqxPDFNameObject* TqxPDFDictObject::GetKey(int index) {
-    CheckListIndex(Entries, index);
-    return &Entries[index].Key;
-}
-
 const TqxPDFNameObject* TqxPDFDictObject::GetKey(int index) const {
     CheckListIndex(Entries, index);
-    return &Entries[index].Key;
+    return Entries[index].Key.operator->();
 }
 
 TqxPDFObject* TqxPDFDictObject::GetValueAt(int index) const {
@@ -212,7 +218,7 @@ void TqxPDFDictObject::Add(std::unique_ptr<TqxPDFNameObject> key, std::unique_pt
 }
 
 void TqxPDFDictObject::AddValue(std::string key, std::unique_ptr<TqxPDFObject> value) {
-    Entries.push_back({TqxPDFNameObject(std::move(key)), std::move(value)});
+    Entries.push_back({TqxPDFDictKey(key), std::move(value)});
 }
 
 void TqxPDFDictObject::AddName(std::string key, std::string nameText) {
@@ -271,7 +277,7 @@ void TqxPDFDictObject::Remove(std::string_view key) {
 
 void TqxPDFDictObject::Merge(const TqxPDFDictObject* other) {
     if (other == nullptr) return;
-    for (const auto& entry : other->Entries) SetValue(entry.Key, CloneOrNone(entry.Value.get()));
+    for (const auto& entry : other->Entries) SetValue(*entry.Key, CloneOrNone(entry.Value.get()));
 }
 
 // ---- Stream and indirect object -------------------------------------------------------

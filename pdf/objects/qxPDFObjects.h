@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Stream.h"
@@ -206,11 +207,39 @@ public:
     std::vector<std::unique_ptr<TqxPDFObject>, TqxArenaAllocator<std::unique_ptr<TqxPDFObject>>> Items;
 };
 
-// One dictionary entry. The key name object is held in place rather than on
-// its own heap allocation; a pointer to it stays valid until the dictionary's
-// entries are added, inserted or removed.
+// A dictionary key: a read-only name object. Made while an object arena is
+// current, it is that arena's shared name with this text (a large file's
+// dictionaries repeat a few dozen keys endlessly); made outside one, it is
+// the key's own. Copies follow the same rule where they are made, so a key
+// never outlives the name it points to.
+class TqxPDFDictKey {
+public:
+    explicit TqxPDFDictKey(std::string_view text);
+    TqxPDFDictKey(const TqxPDFDictKey& other) : TqxPDFDictKey(std::string_view(other->Value)) {}
+    TqxPDFDictKey(TqxPDFDictKey&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+    TqxPDFDictKey& operator=(const TqxPDFDictKey& other) {
+        if (this != &other) *this = TqxPDFDictKey(other);
+        return *this;
+    }
+    TqxPDFDictKey& operator=(TqxPDFDictKey&& other) noexcept {
+        std::swap(bits_, other.bits_);
+        return *this;
+    }
+    ~TqxPDFDictKey();
+
+    const TqxPDFNameObject& operator*() const { return *Name(); }
+    const TqxPDFNameObject* operator->() const { return Name(); }
+
+private:
+    static constexpr std::uintptr_t kOwned = 1;
+    const TqxPDFNameObject* Name() const { return reinterpret_cast<const TqxPDFNameObject*>(bits_ & ~kOwned); }
+
+    // The name's address, its lowest bit set when this key owns the name.
+    std::uintptr_t bits_;
+};
+
 struct TqxPDFDictEntry {
-    TqxPDFNameObject Key;
+    TqxPDFDictKey Key;
     std::unique_ptr<TqxPDFObject> Value;
 };
 
@@ -228,8 +257,8 @@ public:
     int IndexOf(std::string_view key) const;
     // Value of the first entry with this key, or nullptr.
     TqxPDFObject* GetValue(std::string_view key) const;
-    // EListError outside the list.
-    TqxPDFNameObject* GetKey(int index);
+    // EListError outside the list. Keys are read-only: a different key is a
+    // different entry.
     const TqxPDFNameObject* GetKey(int index) const;
     TqxPDFObject* GetValueAt(int index) const;
 

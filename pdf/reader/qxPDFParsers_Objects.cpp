@@ -313,7 +313,7 @@ std::unique_ptr<TqxPDFDictObject> TqxPDFStreamReader::ParseDictionary() {
         std::unique_ptr<TqxPDFObject> value = ParseObject();
         // A key directly followed by ">>", ")" or "]" has no value: the entry is
         // dropped, as a PDF entry whose value is null counts as absent.
-        if (value) entries.push_back({TqxPDFNameObject(std::move(key)), std::move(value)});
+        if (value) entries.push_back({TqxPDFDictKey(key), std::move(value)});
     }
 }
 

@@ -107,3 +107,36 @@ TEST(ObjectArena, MemberListsFollowTheirScope) {
     EXPECT_EQ(dict->Count(), 101);
     EXPECT_EQ(As<TqxPDFIntegerObject>(array->GetItem(100))->Value, 99);
 }
+
+// Keys made in an arena are its shared names (long ones too, which hold heap
+// text); keys made elsewhere are each dictionary's own.
+TEST(ObjectArena, DictionaryKeysAreSharedWithinTheArena) {
+    const std::string longKey = "/AKeyFarLongerThanAnyShortStringBuffer";
+    std::unique_ptr<TqxPDFDictObject> first, second, outside;
+    auto arena = std::make_unique<TqxObjectArena>();
+    {
+        TqxArenaScope scope(arena.get());
+        first = std::make_unique<TqxPDFDictObject>();
+        second = std::make_unique<TqxPDFDictObject>();
+        for (auto* dict : {first.get(), second.get()}) {
+            dict->AddName("/Type", "/Page");
+            dict->AddInteger(longKey, 1);
+        }
+    }
+    outside = std::make_unique<TqxPDFDictObject>();
+    outside->AddName("/Type", "/Page");
+    outside->Merge(first.get());
+
+    EXPECT_EQ(first->GetKey(0), second->GetKey(0));
+    EXPECT_EQ(first->GetKey(1), second->GetKey(1));
+    EXPECT_TRUE(arena->Owns(first->GetKey(1)));
+    EXPECT_NE(outside->GetKey(0), first->GetKey(0));
+    EXPECT_FALSE(arena->Owns(outside->GetKey(0)) || arena->Owns(outside->GetKey(1)));
+
+    first.reset();
+    second.reset();
+    arena.reset();
+    ASSERT_EQ(outside->Count(), 2);
+    EXPECT_EQ(outside->GetKey(1)->Value, longKey);
+    EXPECT_EQ(outside->IndexOf(longKey), 1);
+}

@@ -33,7 +33,7 @@ std::string Describe(const TqxPDFObject* obj) {
         }
         case TqxPDFObjectType::otDict: {
             std::string out = "<<";
-            for (const auto& e : As<TqxPDFDictObject>(obj)->Entries) out += e.Key.Value + "=" + Describe(e.Value.get()) + ";";
+            for (const auto& e : As<TqxPDFDictObject>(obj)->Entries) out += e.Key->Value + "=" + Describe(e.Value.get()) + ";";
             return out + ">>";
         }
         case TqxPDFObjectType::otStream: {
