@@ -217,33 +217,37 @@ struct TqxCustomPDFDocument::TqxTextBatch {
     size_t End() const { return First + Starts.size(); }
 };
 
-// The objects to write and the progress over every stored object.
+// The objects to write and the progress over every stored object. An
+// object is found by its position among all stored objects, so that a large
+// document needs one small number per object written rather than two words.
 struct TqxCustomPDFDocument::TqxObjectsToWrite {
-    explicit TqxObjectsToWrite(TqxCustomPDFDocument& document) : Document(document) {}
+    TqxObjectsToWrite(TqxCustomPDFDocument& document, const TqxPDFObjectStore& loaded, const TqxPDFObjectStore& saved)
+        : Document(document), Loaded(loaded), Saved(saved) {}
 
     // One progress step per stored object, written or not, up to count.
     void CountStoredUpTo(int64_t count) {
         for (; Counted < count; ++Counted) Document.Progress(static_cast<int>((Counted + 1) * 100 / StoredCount));
     }
+    const TqxPDFIndirectObject& Stored(int position) const {
+        return position < Loaded.Count() ? *Loaded.GetObject(position) : *Saved.GetObject(position - Loaded.Count());
+    }
+    const TqxPDFIndirectObject& Object(size_t index) const { return Stored(static_cast<int>(Positions[index])); }
 
     TqxCustomPDFDocument& Document;
-    std::vector<const TqxPDFIndirectObject*> Objects;  // in store order
-    std::vector<int64_t> Positions;                    // of each among all stored objects
+    const TqxPDFObjectStore& Loaded;
+    const TqxPDFObjectStore& Saved;
+    std::vector<uint32_t> Positions;  // of each object to write, in store order
     int64_t StoredCount = 0;
     int64_t Counted = 0;
 };
 
 void TqxCustomPDFDocument::WriteNumberedObjects() {
-    TqxObjectsToWrite objects(*this);
-    for (TqxPDFObjectStore* store : {ObjectStore.get(), SaveObjectStore.get()}) {
-        for (int i = 0; i < store->Count(); ++i, ++objects.StoredCount) {
-            const TqxPDFIndirectObject* object = store->GetObject(i);
-            if (object->UseCount == 0) continue;
-            objects.Objects.push_back(object);
-            objects.Positions.push_back(objects.StoredCount);
-        }
-    }
-    const size_t count = objects.Objects.size();
+    TqxObjectsToWrite objects(*this, *ObjectStore, *SaveObjectStore);
+    objects.StoredCount = static_cast<int64_t>(ObjectStore->Count()) + SaveObjectStore->Count();
+    for (int position = 0; position < objects.StoredCount; ++position)
+        if (objects.Stored(position).UseCount != 0) objects.Positions.push_back(static_cast<uint32_t>(position));
+    const size_t count = objects.Positions.size();
+    XRefOffsets.reserve(XRefOffsets.size() + count);
     TqxTextBatch scratch;
     if (count <= kFirstRunObjects) {
         WriteObjectsInOrder(objects, 0, count, scratch);
@@ -282,7 +286,7 @@ void TqxCustomPDFDocument::BuildTextBatch(const TqxObjectsToWrite& objects, size
     for (size_t i = from; i < to && (i == from || batch.Text.size() < limit); ++i) {
         const size_t start = batch.Text.size();
         try {
-            AppendIndirectObjectText(batch.Text, *objects.Objects[i]);
+            AppendIndirectObjectText(batch.Text, objects.Object(i));
         } catch (const TqxNeedsSerialWrite&) {
             batch.Text.resize(start);
             batch.StoppedForSerial = true;
@@ -313,7 +317,7 @@ void TqxCustomPDFDocument::WriteObjectsInOrder(TqxObjectsToWrite& objects, size_
         if (scratch.StoppedForSerial) {
             const int64_t position = objects.Positions[from];
             objects.CountStoredUpTo(position);
-            WriteIndirectObject(*objects.Objects[from]);
+            WriteIndirectObject(objects.Object(from));
             objects.CountStoredUpTo(position + 1);
             ++from;
         }
