@@ -166,15 +166,22 @@ bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
             ResetDocument();
         }
     } catch (...) {
-        ObjectStreamReader.reset();
-        Reader.reset();
-        mappedInput_ = nullptr;
+        CloseInputFile();
         throw;
     }
+    CloseInputFile();
+    return isLoaded_;
+}
+
+void TqxCustomPDFDocument::CloseInputFile() {
     ObjectStreamReader.reset();
     Reader.reset();
     mappedInput_ = nullptr;
-    return isLoaded_;
+    // Where each object stands in the file means nothing without the file;
+    // for a large file these lists are megabytes.
+    std::vector<std::optional<TqxXRefItem>>().swap(XRefItems);
+    std::vector<std::optional<TqxXRefStmItem>>().swap(XRefStmItems);
+    std::vector<bool>().swap(numbersReadFromFile_);
 }
 
 bool TqxCustomPDFDocument::TryPassword(const std::string& password) {

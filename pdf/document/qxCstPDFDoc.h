@@ -360,6 +360,8 @@ private:
     void AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition, bool keepData = true);
     // Counts bytes parsed from the input file; see the definition.
     void CountInputRead(int64_t bytes);
+    // Lets go of the input file and of everything that only locates objects in it.
+    void CloseInputFile();
     std::unique_ptr<TqxPDFObject> ResolveCopy(TqxPDFObject* object, int depth);
     void CheckSecurityHandler() const;
 

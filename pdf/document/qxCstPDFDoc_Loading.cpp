@@ -237,7 +237,7 @@ void TqxCustomPDFDocument::AttachStreamData(TqxPDFIndirectObject& object, int64_
 // the process's memory while mapped: holding all of them would add the
 // file's size to the load's peak. They are given back every few megabytes.
 void TqxCustomPDFDocument::CountInputRead(int64_t bytes) {
-    constexpr int64_t kReleaseEvery = int64_t{8} << 20;
+    constexpr int64_t kReleaseEvery = int64_t{2} << 20;
     if (!mappedInput_) return;
     inputReadSinceRelease_ += std::max<int64_t>(bytes, 0);
     if (inputReadSinceRelease_ < kReleaseEvery) return;

@@ -60,6 +60,15 @@ void CheckObjectRun(int64_t first, int64_t count) {
             FormatMessage("Cross-reference entries beyond the highest object number (%d)", kMaxObjectNumber));
 }
 
+// Room for slots up to end, for a list filled slot by slot: one large
+// section takes exactly its room, many small ones still grow the list
+// geometrically. The caller bounds end by what the file can hold.
+template <class T>
+void ReserveSlots(std::vector<std::optional<T>>& list, int64_t end) {
+    const size_t capacity = list.capacity();
+    if (end > static_cast<int64_t>(capacity)) list.reserve(std::max(static_cast<size_t>(end), capacity + capacity / 2));
+}
+
 // Puts item into slot n of a list indexed by object number, padding with empty slots.
 template <class T>
 void PlaceInSlot(std::vector<std::optional<T>>& list, int64_t n, const T& item) {
@@ -178,6 +187,7 @@ void TqxCustomPDFDocument::ReadXRefSection(int64_t offset) {
         if (count < 0 || first < 0) throw ECrossReferenceError("Invalid cross-reference subsection");
         CheckObjectRun(first, count);
         SkipToDigit();
+        ReserveSlots(XRefItems, first + std::min(count, (Reader->Size() - Reader->Position()) / kXRefEntryBytes));
         for (int64_t i = 0; i < count; ++i) {
             char buffer[kXRefEntryBytes];
             const std::string_view entry = ReadXRefEntry(buffer);

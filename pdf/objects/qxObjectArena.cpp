@@ -53,10 +53,14 @@ void* TqxObjectArena::Allocate(std::size_t size) {
 void TqxObjectArena::TFreeBlock::operator()(std::byte* block) const { std::free(block); }
 
 bool TqxObjectArena::Owns(const void* address) const {
-    // Only asked when a constructor fails; blocks are few.
     const std::less<const void*> before;
+    auto inBlock = [&](const std::byte* block) { return !before(address, block) && before(address, block + kBlockSize); };
+    // Asked for every object made while the arena is current: nearly always
+    // the newest block holds it.
+    if (blocks_.empty()) return false;
+    if (inBlock(blocks_.back().get())) return true;
     for (const auto& block : blocks_)
-        if (!before(address, block.get()) && before(address, block.get() + kBlockSize)) return true;
+        if (inBlock(block.get())) return true;
     return false;
 }
 

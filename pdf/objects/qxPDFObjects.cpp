@@ -1,6 +1,9 @@
 #include "qxPDFObjects.h"
 
 #include <charconv>
+#include <cstddef>
+#include <functional>
+#include <type_traits>
 
 #include "CodePage.h"
 #include "qxObjectArena.h"
@@ -37,25 +40,58 @@ void CheckListIndex(const List& list, int index) {
 
 // ---- Storage -------------------------------------------------------------------
 
-namespace {
-// The block operator new took from an arena, until its object's constructor claims it.
-thread_local const void* unclaimedArenaBlock = nullptr;
-}  // namespace
-
 void* TqxPDFObject::operator new(std::size_t size) {
-    if (TqxObjectArena* arena = TqxObjectArena::Current()) {
-        if (void* block = arena->Allocate(size)) {
-            unclaimedArenaBlock = block;
-            return block;
-        }
-    }
+    if (TqxObjectArena* arena = TqxObjectArena::Current())
+        if (void* block = arena->Allocate(size)) return block;
     return ::operator new(size);
 }
 
+namespace {
+
+// Calls f with the object as the class of its kind.
+template <class Object, class F>
+decltype(auto) WithKind(Object* object, F&& f) {
+    auto as = [object]<class T>(std::type_identity<T>) {
+        return static_cast<std::conditional_t<std::is_const_v<Object>, const T*, T*>>(object);
+    };
+    switch (object->ObjectType()) {
+        case TqxPDFObjectType::otBoolean: return f(as(std::type_identity<TqxPDFBooleanObject>()));
+        case TqxPDFObjectType::otInteger: return f(as(std::type_identity<TqxPDFIntegerObject>()));
+        case TqxPDFObjectType::otInt64: return f(as(std::type_identity<TqxPDFInt64Object>()));
+        case TqxPDFObjectType::otReal: return f(as(std::type_identity<TqxPDFRealObject>()));
+        case TqxPDFObjectType::otString: return f(as(std::type_identity<TqxPDFStringObject>()));
+        case TqxPDFObjectType::otName: return f(as(std::type_identity<TqxPDFNameObject>()));
+        case TqxPDFObjectType::otArray: return f(as(std::type_identity<TqxPDFArrayObject>()));
+        case TqxPDFObjectType::otDict: return f(as(std::type_identity<TqxPDFDictObject>()));
+        case TqxPDFObjectType::otStream: return f(as(std::type_identity<TqxPDFStreamObject>()));
+        case TqxPDFObjectType::otNull: return f(as(std::type_identity<TqxPDFNullObject>()));
+        case TqxPDFObjectType::otIndirectReference: return f(as(std::type_identity<TqxPDFIndirectReference>()));
+        case TqxPDFObjectType::otIndirectObject: break;
+    }
+    return f(as(std::type_identity<TqxPDFIndirectObject>()));
+}
+
+}  // namespace
+
 void TqxPDFObject::operator delete(TqxPDFObject* object, std::destroying_delete_t) {
-    const bool inArena = object->inArena_;
-    object->~TqxPDFObject();
+    if (auto* indirect = As<TqxPDFIndirectObject>(object)) {
+        delete indirect;
+        return;
+    }
+    const bool inArena = object->InArena();
+    WithKind(object, []<class T>(T* typed) { typed->~T(); });
     if (!inArena) ::operator delete(object);
+}
+
+void TqxPDFIndirectObject::operator delete(TqxPDFIndirectObject* object, std::destroying_delete_t) {
+    void* block = dynamic_cast<void*>(object);
+    const bool inArena = object->InArena();
+    object->~TqxPDFIndirectObject();
+    if (!inArena) ::operator delete(block);
+}
+
+std::unique_ptr<TqxPDFObject> TqxPDFObject::Clone() const {
+    return WithKind(this, [](const auto* typed) { return typed->Clone(); });
 }
 
 void TqxPDFObject::operator delete(void* memory) {
@@ -64,10 +100,11 @@ void TqxPDFObject::operator delete(void* memory) {
     ::operator delete(memory);
 }
 
-bool TqxPDFObject::ClaimArenaBlock(const void* self) noexcept {
-    if (self != unclaimedArenaBlock) return false;
-    unclaimedArenaBlock = nullptr;
-    return true;
+bool TqxPDFObject::MadeInCurrentArena(const void* self) noexcept {
+    // Asked of the arena rather than told by operator new: a constructor may
+    // create other objects before this part of it is made.
+    const TqxObjectArena* arena = TqxObjectArena::Current();
+    return arena && arena->Owns(self);
 }
 
 const char* TqxPDFObject::GetObjectTypeName() const {

@@ -33,20 +33,24 @@ enum class TqxPDFObjectType : uint8_t {
     otIndirectObject = 11,
 };
 
+// The family has no virtual table of its own: a large document holds
+// millions of these objects, and a table pointer would be a third of the
+// smaller ones. Deleting and cloning dispatch on the kind code instead. Only
+// indirect objects, which other classes derive from, are polymorphic.
 class TqxPDFObject {
 public:
-    virtual ~TqxPDFObject() = default;
-
     // Objects come from the thread's current object arena when there is one
     // (see qxObjectArena.h), else from the heap.
     static void* operator new(std::size_t size);
-    // Runs the destructor; the memory goes back to the heap unless an arena holds it.
+    // Runs the destructor of the object's own class; the memory goes back to
+    // the heap unless an arena holds it.
     static void operator delete(TqxPDFObject* object, std::destroying_delete_t);
     // For a constructor that fails inside a new-expression.
     static void operator delete(void* memory);
 
-    // A deep copy owned by the caller that shares nothing with this object.
-    virtual std::unique_ptr<TqxPDFObject> Clone() const = 0;
+    // A deep copy owned by the caller that shares nothing with this object,
+    // made by the class of its kind.
+    std::unique_ptr<TqxPDFObject> Clone() const;
 
     TqxPDFObjectType ObjectType() const { return objectType_; }
     // The kind as text for messages ("Dictionary Object").
@@ -66,10 +70,12 @@ public:
     bool IsIndirectObject() const { return objectType_ == TqxPDFObjectType::otIndirectObject; }
 
 protected:
-    explicit TqxPDFObject(TqxPDFObjectType type) : objectType_(type), inArena_(ClaimArenaBlock(this)) {}
+    // Not virtual: only operator delete destroys through this class.
+    ~TqxPDFObject() = default;
+    explicit TqxPDFObject(TqxPDFObjectType type) : objectType_(type), inArena_(MadeInCurrentArena(this)) {}
     // Where an object lives is its own: copies and assignments do not take it over.
-    TqxPDFObject(const TqxPDFObject& other) : objectType_(other.objectType_), inArena_(ClaimArenaBlock(this)) {}
-    TqxPDFObject(TqxPDFObject&& other) noexcept : objectType_(other.objectType_), inArena_(ClaimArenaBlock(this)) {}
+    TqxPDFObject(const TqxPDFObject& other) : objectType_(other.objectType_), inArena_(MadeInCurrentArena(this)) {}
+    TqxPDFObject(TqxPDFObject&& other) noexcept : objectType_(other.objectType_), inArena_(MadeInCurrentArena(this)) {}
     TqxPDFObject& operator=(const TqxPDFObject& other) {
         objectType_ = other.objectType_;
         return *this;
@@ -79,9 +85,13 @@ protected:
         return *this;
     }
 
+protected:
+    // Whether an arena holds this object's memory.
+    bool InArena() const { return inArena_; }
+
 private:
-    // True for the object whose memory operator new just took from an arena.
-    static bool ClaimArenaBlock(const void* self) noexcept;
+    // Whether the current arena holds the memory at self.
+    static bool MadeInCurrentArena(const void* self) noexcept;
 
     TqxPDFObjectType objectType_;
     bool inArena_;
@@ -108,7 +118,7 @@ class TqxPDFBooleanObject : public TqxPDFObject {
 public:
     static constexpr TqxPDFObjectType Kind = TqxPDFObjectType::otBoolean;
     explicit TqxPDFBooleanObject(bool value) : TqxPDFObject(Kind), Value(value) {}
-    std::unique_ptr<TqxPDFObject> Clone() const override;
+    std::unique_ptr<TqxPDFObject> Clone() const;
     // "true" or "false".
     std::string AsText() const { return Value ? "true" : "false"; }
 
@@ -119,7 +129,7 @@ class TqxPDFIntegerObject : public TqxPDFObject {
 public:
     static constexpr TqxPDFObjectType Kind = TqxPDFObjectType::otInteger;
     explicit TqxPDFIntegerObject(int32_t value) : TqxPDFObject(Kind), Value(value) {}
-    std::unique_ptr<TqxPDFObject> Clone() const override;
+    std::unique_ptr<TqxPDFObject> Clone() const;
     std::string AsText() const;
 
     int32_t Value;
@@ -129,7 +139,7 @@ class TqxPDFInt64Object : public TqxPDFObject {
 public:
     static constexpr TqxPDFObjectType Kind = TqxPDFObjectType::otInt64;
     explicit TqxPDFInt64Object(int64_t value) : TqxPDFObject(Kind), Value(value) {}
-    std::unique_ptr<TqxPDFObject> Clone() const override;
+    std::unique_ptr<TqxPDFObject> Clone() const;
     std::string AsText() const;
 
     int64_t Value;
@@ -139,7 +149,7 @@ class TqxPDFRealObject : public TqxPDFObject {
 public:
     static constexpr TqxPDFObjectType Kind = TqxPDFObjectType::otReal;
     explicit TqxPDFRealObject(double value) : TqxPDFObject(Kind), Value(value) {}
-    std::unique_ptr<TqxPDFObject> Clone() const override;
+    std::unique_ptr<TqxPDFObject> Clone() const;
     // Ten decimals ("612.0000000000"), or the exponent form ("2.5E11") when
     // more than ten digits stand before the point; see FormatPDFReal.
     std::string AsText() const;
@@ -154,7 +164,7 @@ public:
     static constexpr TqxPDFObjectType Kind = TqxPDFObjectType::otString;
     explicit TqxPDFStringObject(std::string value, bool isHex = false)
         : TqxPDFObject(Kind), Value(std::move(value)), IsHex(isHex) {}
-    std::unique_ptr<TqxPDFObject> Clone() const override;
+    std::unique_ptr<TqxPDFObject> Clone() const;
 
     // Value without its first and last character; empty for an empty Value.
     std::string GetContent() const;
@@ -173,7 +183,7 @@ class TqxPDFNameObject : public TqxPDFObject {
 public:
     static constexpr TqxPDFObjectType Kind = TqxPDFObjectType::otName;
     explicit TqxPDFNameObject(std::string value) : TqxPDFObject(Kind), Value(std::move(value)) {}
-    std::unique_ptr<TqxPDFObject> Clone() const override;
+    std::unique_ptr<TqxPDFObject> Clone() const;
 
     // Value without its leading "/".
     std::string GetBareName() const;
@@ -187,7 +197,7 @@ class TqxPDFArrayObject : public TqxPDFObject {
 public:
     static constexpr TqxPDFObjectType Kind = TqxPDFObjectType::otArray;
     TqxPDFArrayObject() : TqxPDFObject(Kind) {}
-    std::unique_ptr<TqxPDFObject> Clone() const override;
+    std::unique_ptr<TqxPDFObject> Clone() const;
 
     int Count() const { return static_cast<int>(Items.size()); }
     // The item, or nullptr for an index outside the array; never raises.
@@ -250,7 +260,7 @@ class TqxPDFDictObject : public TqxPDFObject {
 public:
     static constexpr TqxPDFObjectType Kind = TqxPDFObjectType::otDict;
     TqxPDFDictObject() : TqxPDFObject(Kind) {}
-    std::unique_ptr<TqxPDFObject> Clone() const override;
+    std::unique_ptr<TqxPDFObject> Clone() const;
 
     int Count() const { return static_cast<int>(Entries.size()); }
     // Index of the first entry with this key, or -1.
@@ -305,7 +315,7 @@ public:
         : TqxPDFObject(Kind), Dict(std::move(dict)), Data(std::move(data)) {}
     // Copies the dictionary and all bytes of Data; a stream without Data
     // gives a clone without Data.
-    std::unique_ptr<TqxPDFObject> Clone() const override;
+    std::unique_ptr<TqxPDFObject> Clone() const;
 
     std::unique_ptr<TqxPDFDictObject> Dict;
     std::unique_ptr<TMemoryStream> Data;
@@ -315,7 +325,7 @@ class TqxPDFNullObject : public TqxPDFObject {
 public:
     static constexpr TqxPDFObjectType Kind = TqxPDFObjectType::otNull;
     TqxPDFNullObject() : TqxPDFObject(Kind) {}
-    std::unique_ptr<TqxPDFObject> Clone() const override;
+    std::unique_ptr<TqxPDFObject> Clone() const;
 };
 
 // Names an indirect object of a document; owns nothing.
@@ -327,7 +337,7 @@ public:
           DocumentID(documentID),
           ObjectNumber(objectNumber),
           GenerationNumber(generationNumber) {}
-    std::unique_ptr<TqxPDFObject> Clone() const override;
+    std::unique_ptr<TqxPDFObject> Clone() const;
 
     int32_t DocumentID;
     int32_t ObjectNumber;
@@ -352,9 +362,13 @@ public:
         : TqxPDFIndirectObject(documentID, objectNumber, generationNumber, std::move(value)) {
         UseCount = inUse ? 1 : 0;
     }
-    ~TqxPDFIndirectObject() override = default;
+    virtual ~TqxPDFIndirectObject() = default;
+    // Runs the destructor of the object's own class and frees the whole of
+    // it, which for a derived class begins before this class's object part.
+    static void operator delete(TqxPDFIndirectObject* object, std::destroying_delete_t);
+    static void operator delete(void* memory) { TqxPDFObject::operator delete(memory); }
     // Copies the numbers and the use count, and clones Value.
-    std::unique_ptr<TqxPDFObject> Clone() const override;
+    std::unique_ptr<TqxPDFObject> Clone() const;
 
     void IncUseCount() { ++UseCount; }
 

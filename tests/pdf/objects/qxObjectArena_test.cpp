@@ -11,8 +11,10 @@ namespace {
 
 int destroyedCount = 0;
 
-class CountedObject : public TqxPDFNullObject {
+// Indirect objects are the family's classes open for derivation.
+class CountedObject : public TqxPDFIndirectObject {
 public:
+    CountedObject() : TqxPDFIndirectObject(1, 1, 0, std::make_unique<TqxPDFArrayObject>()) {}
     ~CountedObject() override { ++destroyedCount; }
 };
 
