@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <new>
 
@@ -65,33 +64,6 @@ bool TqxObjectArena::Owns(const void* address) const {
 }
 
 TqxObjectArena* TqxObjectArena::Current() { return currentArena; }
-
-namespace {
-// The word in front of a tagged block.
-constexpr std::uint64_t kHeapBlock = 0x48454150;   // "HEAP"
-constexpr std::uint64_t kArenaBlock = 0x4152454e;  // "AREN"
-}  // namespace
-
-void* TqxObjectArena::AllocateTagged(std::size_t size) {
-    constexpr std::size_t kTag = sizeof(std::uint64_t);
-    std::byte* block = nullptr;
-    std::uint64_t tag = kArenaBlock;
-    if (TqxObjectArena* arena = currentArena) block = static_cast<std::byte*>(arena->Allocate(size + kTag));
-    if (!block) {
-        block = static_cast<std::byte*>(::operator new(size + kTag));
-        tag = kHeapBlock;
-    }
-    std::memcpy(block, &tag, kTag);
-    return block + kTag;
-}
-
-void TqxObjectArena::ReleaseTagged(void* memory) noexcept {
-    if (!memory) return;
-    std::byte* block = static_cast<std::byte*>(memory) - sizeof(std::uint64_t);
-    std::uint64_t tag;
-    std::memcpy(&tag, block, sizeof tag);
-    if (tag == kHeapBlock) ::operator delete(block);
-}
 
 void TqxObjectArena::ReplaceCurrent(const TqxObjectArena* from, TqxObjectArena* to) {
     if (currentArena == from) currentArena = to;

@@ -11,7 +11,6 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -39,11 +38,6 @@ public:
     // The arena objects are created in on this thread, or nullptr for the heap.
     static TqxObjectArena* Current();
 
-    // Room for size bytes from the current arena, or from the heap when there
-    // is none or the request is too large; the block remembers which, so
-    // ReleaseTagged frees heap blocks only. Aligned for 8-byte values.
-    static void* AllocateTagged(std::size_t size);
-    static void ReleaseTagged(void* memory) noexcept;
     // When `from` is the current arena, `to` takes its place (an arena
     // replaced while objects are being created in it).
     static void ReplaceCurrent(const TqxObjectArena* from, TqxObjectArena* to);
@@ -61,31 +55,6 @@ private:
     std::byte* end_ = nullptr;
     // Keyed by the name's own text; destroyed before the blocks they live in.
     std::unordered_map<std::string_view, std::unique_ptr<TqxPDFNameObject>> names_;
-};
-
-// The allocator of the member lists of arrays and dictionaries: the lists a
-// load creates live in the document's arena with their objects.
-template <class T>
-class TqxArenaAllocator {
-public:
-    static_assert(alignof(T) <= 8, "arena blocks are aligned for 8-byte values");
-    using value_type = T;
-    using is_always_equal = std::true_type;
-
-    TqxArenaAllocator() noexcept = default;
-    template <class U>
-    TqxArenaAllocator(const TqxArenaAllocator<U>&) noexcept {}
-
-    T* allocate(std::size_t count) {
-        if (count > std::size_t{1} << 40) throw std::bad_array_new_length();
-        return static_cast<T*>(TqxObjectArena::AllocateTagged(count * sizeof(T)));
-    }
-    void deallocate(T* memory, std::size_t) noexcept { TqxObjectArena::ReleaseTagged(memory); }
-
-    template <class U>
-    bool operator==(const TqxArenaAllocator<U>&) const noexcept {
-        return true;
-    }
 };
 
 // Makes an arena the current one on this thread for the scope's lifetime

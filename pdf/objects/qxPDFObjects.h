@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Stream.h"
+#include "qxMemberList.h"
 #include "qxObjectArena.h"
 
 namespace qx {
@@ -214,7 +215,7 @@ public:
     void Delete(int index);
 
     // The owned items in order; a slot may be empty (nullptr).
-    std::vector<std::unique_ptr<TqxPDFObject>, TqxArenaAllocator<std::unique_ptr<TqxPDFObject>>> Items;
+    TqxMemberList<std::unique_ptr<TqxPDFObject>> Items;
 };
 
 // A dictionary key: a read-only name object. Made while an object arena is
@@ -302,7 +303,7 @@ public:
     // is not changed; nothing happens for nullptr.
     void Merge(const TqxPDFDictObject* other);
 
-    std::vector<TqxPDFDictEntry, TqxArenaAllocator<TqxPDFDictEntry>> Entries;
+    TqxMemberList<TqxPDFDictEntry> Entries;
 };
 
 // Dict and Data are owned. Data holds the bytes as they stand in the file
