@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "qxObjectArena.h"
 #include "qxPDFParsers.h"
 
 namespace qx {
@@ -35,9 +36,12 @@ const ParserInput& Input() {
     return input;
 }
 
+// Parsed into an object arena, as a document's load does.
 void ParseAll(benchmark::State& state, TStream& stream) {
     const ParserInput& input = Input();
     for (auto _ : state) {
+        TqxObjectArena arena;
+        TqxArenaScope scope(&arena);
         TqxPDFStreamReader reader(1, &stream);
         reader.ReadHeader();
         int parsed = 0;
