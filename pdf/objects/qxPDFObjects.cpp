@@ -242,7 +242,7 @@ TqxPDFObject* TqxPDFDictObject::GetValue(std::string_view key) const {
 
 const TqxPDFNameObject* TqxPDFDictObject::GetKey(int index) const {
     CheckListIndex(Entries, index);
-    return Entries[index].Key.operator->();
+    return &*Entries[index].Key;
 }
 
 TqxPDFObject* TqxPDFDictObject::GetValueAt(int index) const {

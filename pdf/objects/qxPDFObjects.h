@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "Stream.h"
 #include "qxMemberList.h"
@@ -85,8 +84,6 @@ protected:
         objectType_ = other.objectType_;
         return *this;
     }
-
-protected:
     // Whether an arena holds this object's memory.
     bool InArena() const { return inArena_; }
 
