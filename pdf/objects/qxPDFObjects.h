@@ -69,9 +69,11 @@ public:
     bool IsIndirectReference() const { return objectType_ == TqxPDFObjectType::otIndirectReference; }
     bool IsIndirectObject() const { return objectType_ == TqxPDFObjectType::otIndirectObject; }
 
-protected:
-    // Not virtual: only operator delete destroys through this class.
+    // Not virtual: deleting through this class goes to operator delete,
+    // which destroys the object as the class of its kind.
     ~TqxPDFObject() = default;
+
+protected:
     explicit TqxPDFObject(TqxPDFObjectType type) : objectType_(type), inArena_(MadeInCurrentArena(this)) {}
     // Where an object lives is its own: copies and assignments do not take it over.
     TqxPDFObject(const TqxPDFObject& other) : objectType_(other.objectType_), inArena_(MadeInCurrentArena(this)) {}
