@@ -469,7 +469,6 @@ protected:
     void WriteXRefAndTrailer();
     void WriteObjectText(const std::string& text, int32_t number);
     // One numbered object written on its own, on the calling thread.
-    void WriteIndirectObject(const TqxPDFIndirectObject& object);
 
     // The numbered objects of both stores, in store order (qxCstPDFDoc_WriterBatches.cpp).
     struct TqxTextBatch;
@@ -477,23 +476,18 @@ protected:
     void WriteNumberedObjects();
     void BuildTextBatch(const TqxObjectsToWrite& objects, size_t from, size_t to, TqxTextBatch& batch);
     void WriteTextBatch(TqxObjectsToWrite& objects, const TqxTextBatch& batch);
-    void WriteObjectsInOrder(TqxObjectsToWrite& objects, size_t from, size_t to, TqxTextBatch& scratch);
 
     // Object text (qxCstPDFDoc_WriterText.cpp), appended to out. Building it
     // only reads the document, its stores and the encryptor made before the
-    // save began, so several threads may build text at once. A value that is
-    // itself an indirect object (a parser may leave one nested in a value) is
-    // written to the output on its own at once, which only the serial path
-    // (serial true) may do; anywhere else it raises TqxNeedsSerialWrite.
-    struct TqxNeedsSerialWrite {};
-    void AppendObjectText(std::string& out, int32_t objectNumber, const TqxPDFObject* object, bool serial);
-    // "\r\nN 0 obj\r\n", the value's text, "\r\nendobj\r\n" (never serial).
+    // save began, so several threads may build text at once.
+    void AppendObjectText(std::string& out, int32_t objectNumber, const TqxPDFObject* object);
+    // "\r\nN 0 obj\r\n", the value's text, "\r\nendobj\r\n".
     void AppendIndirectObjectText(std::string& out, const TqxPDFIndirectObject& object);
     void AppendStringText(std::string& out, int32_t objectNumber, const TqxPDFStringObject& string);
-    void AppendArrayText(std::string& out, int32_t objectNumber, const TqxPDFArrayObject& array, bool serial);
-    void AppendDictText(std::string& out, int32_t objectNumber, const TqxPDFDictObject& dict, bool serial);
+    void AppendArrayText(std::string& out, int32_t objectNumber, const TqxPDFArrayObject& array);
+    void AppendDictText(std::string& out, int32_t objectNumber, const TqxPDFDictObject& dict);
     void AppendReferenceText(std::string& out, const TqxPDFIndirectReference& reference);
-    void AppendStreamText(std::string& out, int32_t objectNumber, const TqxPDFStreamObject& stream, bool serial);
+    void AppendStreamText(std::string& out, int32_t objectNumber, const TqxPDFStreamObject& stream);
     std::string CompressStreamData(TqxPDFDictObject& dict, std::string data);
     void PrependFilter(TqxPDFDictObject& dict, const TqxPDFObject* filter, const char* chosen);
     static std::unique_ptr<TqxPDFArrayObject> PrependItem(const TqxPDFObject& value, std::unique_ptr<TqxPDFObject> first);

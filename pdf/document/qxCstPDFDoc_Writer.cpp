@@ -122,18 +122,6 @@ void TqxCustomPDFDocument::WriteObjectText(const std::string& text, int32_t numb
     OutputFilter->WriteString(text);
 }
 
-void TqxCustomPDFDocument::WriteIndirectObject(const TqxPDFIndirectObject& object) {
-    const int32_t number = object.NewObjectNumber;
-    // The bytes of WrapObject, handed over in three pieces so that a large
-    // stream body is not copied once more. The body is complete before the
-    // header goes out: indirect objects nested in it are written first.
-    std::string body;
-    AppendObjectText(body, number, object.Value.get(), true);
-    WriteObjectText(CRLF + ObjectHeaderText(number) + CRLF, number);
-    OutputFilter->WriteString(body);
-    OutputFilter->WriteString(CRLF + "endobj" + CRLF);
-}
-
 // ---- the save
 
 void TqxCustomPDFDocument::WriteDocument() {

@@ -210,10 +210,8 @@ private:
 // The texts of consecutive objects of the list, built apart from the output.
 struct TqxCustomPDFDocument::TqxTextBatch {
     size_t First = 0;                // index of its first object in the list
-    size_t Requested = 0;            // end of the run it was asked for
     std::string Text;
     std::vector<size_t> Starts;      // where each object's text begins in Text
-    bool StoppedForSerial = false;   // the object at End() must be written on its own
     size_t End() const { return First + Starts.size(); }
 };
 
@@ -248,24 +246,21 @@ void TqxCustomPDFDocument::WriteNumberedObjects() {
         if (objects.Stored(position).UseCount != 0) objects.Positions.push_back(static_cast<uint32_t>(position));
     const size_t count = objects.Positions.size();
     XRefOffsets.reserve(XRefOffsets.size() + count);
-    TqxTextBatch scratch;
     if (count <= kFirstRunObjects) {
-        WriteObjectsInOrder(objects, 0, count, scratch);
+        TqxTextBatch batch;
+        for (size_t from = 0; from < count; from = batch.End()) {
+            BuildTextBatch(objects, from, count, batch);
+            WriteTextBatch(objects, batch);
+        }
     } else {
+        // Objects a run leaves for being too many bytes go back to the queue.
         auto build = [this, &objects](size_t from, size_t to, TqxTextBatch& batch) {
             BuildTextBatch(objects, from, to, batch);
-            // Objects left for being too many bytes go back to the queue; an
-            // object that must be written on its own, and those after it,
-            // are written by the calling thread when this run's turn comes.
-            if (batch.StoppedForSerial) return to;
-            batch.Requested = batch.End();
             return batch.End();
         };
         TRunQueue<TqxTextBatch> runs(count, writerRunBytes_, build);
         while (const TqxTextBatch* built = runs.Oldest()) {
             WriteTextBatch(objects, *built);
-            // What the run left unbuilt comes before the next run.
-            WriteObjectsInOrder(objects, built->End(), built->Requested, scratch);
             runs.ReleaseOldest();
         }
     }
@@ -273,26 +268,16 @@ void TqxCustomPDFDocument::WriteNumberedObjects() {
 }
 
 // Builds the texts of the objects from `from` on, up to `to`, until the text
-// passes the batch limit (the first object always goes in) or an object
-// must be written on its own.
+// passes the batch limit (the first object always goes in).
 void TqxCustomPDFDocument::BuildTextBatch(const TqxObjectsToWrite& objects, size_t from, size_t to,
                                           TqxTextBatch& batch) {
     batch.First = from;
-    batch.Requested = to;
     batch.Text.clear();
     batch.Starts.clear();
-    batch.StoppedForSerial = false;
     const size_t limit = 2 * writerRunBytes_;
     for (size_t i = from; i < to && (i == from || batch.Text.size() < limit); ++i) {
-        const size_t start = batch.Text.size();
-        try {
-            AppendIndirectObjectText(batch.Text, objects.Object(i));
-        } catch (const TqxNeedsSerialWrite&) {
-            batch.Text.resize(start);
-            batch.StoppedForSerial = true;
-            return;
-        }
-        batch.Starts.push_back(start);
+        batch.Starts.push_back(batch.Text.size());
+        AppendIndirectObjectText(batch.Text, objects.Object(i));
     }
 }
 
@@ -304,23 +289,6 @@ void TqxCustomPDFDocument::WriteTextBatch(TqxObjectsToWrite& objects, const TqxT
         objects.CountStoredUpTo(position);
         XRefOffsets.push_back(base + static_cast<int64_t>(batch.Starts[k]));
         objects.CountStoredUpTo(position + 1);
-    }
-}
-
-// Builds and writes the objects from `from` to `to` on this thread alone.
-void TqxCustomPDFDocument::WriteObjectsInOrder(TqxObjectsToWrite& objects, size_t from, size_t to,
-                                               TqxTextBatch& scratch) {
-    while (from < to) {
-        BuildTextBatch(objects, from, to, scratch);
-        WriteTextBatch(objects, scratch);
-        from = scratch.End();
-        if (scratch.StoppedForSerial) {
-            const int64_t position = objects.Positions[from];
-            objects.CountStoredUpTo(position);
-            WriteIndirectObject(objects.Object(from));
-            objects.CountStoredUpTo(position + 1);
-            ++from;
-        }
     }
 }
 

@@ -37,12 +37,11 @@ bool IsNameValue(const TqxPDFObject* object, const char* name) {
 std::string TqxCustomPDFDocument::ObjectToText(int32_t objectNumber, const TqxPDFObject* object) {
     if (object && IsEncryptionEnabled() && !Encryptor) CreateEncryption();
     std::string text;
-    AppendObjectText(text, objectNumber, object, true);
+    AppendObjectText(text, objectNumber, object);
     return text;
 }
 
-void TqxCustomPDFDocument::AppendObjectText(std::string& out, int32_t objectNumber, const TqxPDFObject* object,
-                                            bool serial) {
+void TqxCustomPDFDocument::AppendObjectText(std::string& out, int32_t objectNumber, const TqxPDFObject* object) {
     if (!object) return;
     switch (object->ObjectType()) {
         case TqxPDFObjectType::otBoolean:
@@ -60,23 +59,27 @@ void TqxCustomPDFDocument::AppendObjectText(std::string& out, int32_t objectNumb
             return;
         case TqxPDFObjectType::otName: out.append(static_cast<const TqxPDFNameObject*>(object)->Value); return;
         case TqxPDFObjectType::otArray:
-            AppendArrayText(out, objectNumber, *static_cast<const TqxPDFArrayObject*>(object), serial);
+            AppendArrayText(out, objectNumber, *static_cast<const TqxPDFArrayObject*>(object));
             return;
         case TqxPDFObjectType::otDict:
-            AppendDictText(out, objectNumber, *static_cast<const TqxPDFDictObject*>(object), serial);
+            AppendDictText(out, objectNumber, *static_cast<const TqxPDFDictObject*>(object));
             return;
         case TqxPDFObjectType::otStream:
-            AppendStreamText(out, objectNumber, *static_cast<const TqxPDFStreamObject*>(object), serial);
+            AppendStreamText(out, objectNumber, *static_cast<const TqxPDFStreamObject*>(object));
             return;
         case TqxPDFObjectType::otNull: out.append("null"); return;
         case TqxPDFObjectType::otIndirectReference:
             AppendReferenceText(out, *static_cast<const TqxPDFIndirectReference*>(object));
             return;
-        case TqxPDFObjectType::otIndirectObject:
-            // Written to the output before the object that holds it; its place stays empty.
-            if (!serial) throw TqxNeedsSerialWrite();
-            WriteIndirectObject(*static_cast<const TqxPDFIndirectObject*>(object));
+        case TqxPDFObjectType::otIndirectObject: {
+            // A value that is itself an indirect object (an object header
+            // read inside another object's value) is written as its value:
+            // written apart, its table entry would move every later entry.
+            const auto* nested = static_cast<const TqxPDFIndirectObject*>(object);
+            if (nested->Value) AppendObjectText(out, objectNumber, nested->Value.get());
+            else out.append("null");
             return;
+        }
     }
 }
 
@@ -85,7 +88,7 @@ void TqxCustomPDFDocument::AppendIndirectObjectText(std::string& out, const TqxP
     out.append(CRLF);
     AppendDecimal(out, number);
     out.append(" 0 obj").append(CRLF);
-    AppendObjectText(out, number, object.Value.get(), false);
+    AppendObjectText(out, number, object.Value.get());
     out.append(CRLF).append("endobj").append(CRLF);
 }
 
@@ -118,22 +121,20 @@ void TqxCustomPDFDocument::AppendStringText(std::string& out, int32_t objectNumb
     out.push_back(')');
 }
 
-void TqxCustomPDFDocument::AppendArrayText(std::string& out, int32_t objectNumber, const TqxPDFArrayObject& array,
-                                           bool serial) {
+void TqxCustomPDFDocument::AppendArrayText(std::string& out, int32_t objectNumber, const TqxPDFArrayObject& array) {
     out.append("[ ");
     for (const auto& item : array.Items) {
-        AppendObjectText(out, objectNumber, item.get(), serial);
+        AppendObjectText(out, objectNumber, item.get());
         out.push_back(' ');
     }
     out.push_back(']');
 }
 
-void TqxCustomPDFDocument::AppendDictText(std::string& out, int32_t objectNumber, const TqxPDFDictObject& dict,
-                                          bool serial) {
+void TqxCustomPDFDocument::AppendDictText(std::string& out, int32_t objectNumber, const TqxPDFDictObject& dict) {
     out.append("<<").append(CRLF);
     for (const auto& entry : dict.Entries) {
         out.append(entry.Key->Value).push_back(' ');
-        AppendObjectText(out, objectNumber, entry.Value.get(), serial);
+        AppendObjectText(out, objectNumber, entry.Value.get());
         out.append(CRLF);
     }
     // Pages lose their /Parent when read; the one-level tree is their parent now.
@@ -156,8 +157,7 @@ void TqxCustomPDFDocument::AppendReferenceText(std::string& out, const TqxPDFInd
     }
 }
 
-void TqxCustomPDFDocument::AppendStreamText(std::string& out, int32_t objectNumber, const TqxPDFStreamObject& stream,
-                                            bool serial) {
+void TqxCustomPDFDocument::AppendStreamText(std::string& out, int32_t objectNumber, const TqxPDFStreamObject& stream) {
     static const std::string kNoData;
     const std::string& stored = stream.Data ? stream.Data->Bytes() : kNoData;
     // The stored dictionary is never changed by a save: a changed one is a copy.
@@ -174,7 +174,7 @@ void TqxCustomPDFDocument::AppendStreamText(std::string& out, int32_t objectNumb
         if (!dict) dict = CloneOf(*stream.Dict);
         dict->SetValue("/Length", std::make_unique<TqxPDFInt64Object>(static_cast<int64_t>(data.size())));
     }
-    AppendObjectText(out, objectNumber, dict ? dict.get() : stream.Dict.get(), serial);
+    AppendObjectText(out, objectNumber, dict ? dict.get() : stream.Dict.get());
     out.append(CRLF).append("stream").append(CRLF);
     // Encrypted straight from the stored bytes into out. Readers take the
     // data of a cross-reference stream as it is, even in an encrypted file.

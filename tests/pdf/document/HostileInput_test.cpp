@@ -132,11 +132,15 @@ INSTANTIATE_TEST_SUITE_P(Damaged, HostileInput, testing::ValuesIn(kCases),
 struct SurvivingCase {
     const char* name;
     const char* catalogExtra;  // entries added to the catalog
+    const char* object6 = "null";
 };
 
 const SurvivingCase kSurviving[] = {
     {"DanglingFontOfAFormField", "/AcroForm << /Fields [4 0 R] /DR << /Font 5 0 R >> >>"},
     {"DanglingCatalogEntries", "/Metadata 9 0 R /Dests 9 0 R /OpenAction 9 0 R /Outlines 9 0 R /Names 9 0 R"},
+    // An object header read as another object's value (a lost line break
+    // or a pasted file) gives a nested object with no number of its own.
+    {"ObjectHeaderInsideAnObject", "/Metadata 6 0 R", "7 0 obj << /Type /Pages /Count 0 >> endobj"},
 };
 
 class HostileInputThatLocks : public testing::TestWithParam<SurvivingCase> {};
@@ -149,12 +153,15 @@ TEST_P(HostileInputThatLocks, SurvivesTheLockAndTheReload) {
     pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>");
     pdf.Object(4, "<< /FT /Tx /T (Name) /DA (0 g /F5 0 Tf) /Rect [0 0 10 10] /P 3 0 R >>");
     pdf.Object(5, "<< /F5 9 0 R >>");  // object 9 exists nowhere
-    pdf.Table("<< /Size 6 /Root 1 0 R >>");
+    pdf.Object(6, c.object6);
+    pdf.Table("<< /Size 7 /Root 1 0 R >>");
     const std::string out = Locked(pdf.Save(std::string(c.name) + ".pdf").string(), c.name);
 
     TqxPDFDocument reloaded;
     ASSERT_TRUE(reloaded.LoadFromFile(out));
     EXPECT_EQ(reloaded.PageCount(), 1);
+    const auto check = RunTool({"qpdf", "--check", "--password=", out});
+    EXPECT_EQ(check.status, 0) << check.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Damaged, HostileInputThatLocks, testing::ValuesIn(kSurviving),

@@ -398,10 +398,11 @@ TEST_F(WriterRuns, AFailureOnEitherThreadFailsTheSaveWithItsOwnException) {
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"fine.pdf"});
 }
 
-// A value that is itself an indirect object is written on its own, before
-// the object holding it, by the calling thread: the helper, which builds the
-// first run, never writes.
-TEST_F(WriterRuns, NestedIndirectObjectsAreWrittenByTheCallingThread) {
+// A value that is itself an indirect object (an object header read inside
+// another object's value) is written as its value, in its place, whichever
+// thread builds it: written apart, it would take a table entry of its own
+// and move every later object's entry.
+TEST_F(WriterRuns, NestedIndirectObjectsAreWrittenAsTheirValue) {
     AddManyObjects(10, 200);
     for (const int32_t holder : {10, 100}) {
         auto& dict = static_cast<TqxPDFDictObject&>(*doc.ObjectStore->GetObject(holder - 10)->Value);
@@ -411,14 +412,17 @@ TEST_F(WriterRuns, NestedIndirectObjectsAreWrittenByTheCallingThread) {
     std::string reference;
     for (const size_t runBytes : {size_t{1}, size_t{1} << 30}) {
         doc.SetWriterRunBytes(runBytes);
-        const std::string bytes = Save().bytes;
-        if (reference.empty()) reference = bytes;
-        EXPECT_TRUE(bytes == reference) << "run bytes " << runBytes;
+        const TWrittenFile file = Save();
+        if (reference.empty()) reference = file.bytes;
+        EXPECT_TRUE(file.bytes == reference) << "run bytes " << runBytes;
+        for (int n = 1; n < file.declaredCount; ++n)
+            EXPECT_EQ(file.Body(n).find("not at its table offset"), std::string::npos) << n;
     }
-    const size_t nested = reference.find("\r\n0 0 obj\r\n/Inside\r\nendobj\r\n");
+    const size_t nested = reference.find("/Nested /Inside\r\n");
     ASSERT_NE(nested, std::string::npos);
-    EXPECT_NE(reference.find("\r\n0 0 obj\r\n/Inside\r\nendobj\r\n", nested + 1), std::string::npos);
-    EXPECT_NE(reference.find("/Nested \r\n"), std::string::npos);  // its place in the holder stays empty
+    EXPECT_NE(reference.find("/Nested /Inside\r\n", nested + 1), std::string::npos);
+    EXPECT_EQ(reference.find("\r\n0 0 obj"), std::string::npos);
+    EXPECT_EQ(Qpdf(reference, "--check {}").exitCode, 0);
 }
 
 TEST(WriterText, CrossReferenceEntriesHoldOffsetsBeyondTwoGigabytes) {
