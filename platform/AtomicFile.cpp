@@ -40,6 +40,31 @@ std::string FullPath(const std::string& path) {
     return absolute.empty() ? path : absolute.string();
 }
 
+// The temporary file's stream: every few megabytes written, the system is
+// asked to start putting them on disk, so that the final flush waits for
+// the last few only instead of the whole file.
+class TWriteBehindStream : public THandleStream {
+public:
+    using THandleStream::THandleStream;
+
+    int64_t Write(const void* buffer, int64_t count) override {
+        const int64_t written = THandleStream::Write(buffer, count);
+        unsent_ += written;
+        if (unsent_ >= kStartEvery) {
+            // Only a hint: a failure shows in the final flush.
+            ::sync_file_range(handle_, sent_, unsent_, SYNC_FILE_RANGE_WRITE);
+            sent_ += unsent_;
+            unsent_ = 0;
+        }
+        return written;
+    }
+
+private:
+    static constexpr int64_t kStartEvery = int64_t{8} << 20;
+    int64_t sent_ = 0;    // bytes handed to the system for writing out
+    int64_t unsent_ = 0;  // bytes written after those
+};
+
 }  // namespace
 
 TAtomicFileWriter::TAtomicFileWriter(const std::string& targetName) : targetName_(targetName) {
@@ -53,7 +78,7 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& targetName) : targetName
         const int error = errno;
         throw EFCreateError("Cannot create file \"" + FullPath(targetName) + "\". " + SystemError(error));
     }
-    stream_ = std::make_unique<THandleStream>(handle_);
+    stream_ = std::make_unique<TWriteBehindStream>(handle_);
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() {
