@@ -60,10 +60,28 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
 
 // ---- TMemoryStream
 
-int64_t TMemoryStream::Read(void* buffer, int64_t count) { return ReadFromBlock(data_, pos_, buffer, count); }
+std::unique_ptr<TMemoryStream> TMemoryStream::Borrowing(std::string_view bytes) {
+    auto stream = std::make_unique<TMemoryStream>();
+    // An empty block needs no owner.
+    if (!bytes.empty()) {
+        stream->borrowed_ = bytes.data();
+        stream->borrowedSize_ = bytes.size();
+    }
+    return stream;
+}
+
+void TMemoryStream::Own() {
+    if (!borrowed_) return;
+    data_.assign(borrowed_, borrowedSize_);
+    borrowed_ = nullptr;
+    borrowedSize_ = 0;
+}
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) { return ReadFromBlock(Bytes(), pos_, buffer, count); }
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
+    Own();
     const auto end = static_cast<size_t>(pos_ + count);
     if (end > data_.size()) data_.resize(end);
     std::memcpy(data_.data() + pos_, buffer, static_cast<size_t>(count));
@@ -72,10 +90,18 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-    return SeekInBlock(data_, pos_, offset, origin);
+    return SeekInBlock(Bytes(), pos_, offset, origin);
+}
+
+void TMemoryStream::SetBytes(std::string bytes) {
+    data_ = std::move(bytes);
+    borrowed_ = nullptr;
+    borrowedSize_ = 0;
+    pos_ = 0;
 }
 
 std::string TMemoryStream::TakeBytes() {
+    Own();
     std::string out = std::move(data_);
     data_.clear();
     pos_ = 0;
@@ -83,6 +109,7 @@ std::string TMemoryStream::TakeBytes() {
 }
 
 void TMemoryStream::SetSize(int64_t size) {
+    Own();
     data_.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
     pos_ = std::min(pos_, Size());
 }

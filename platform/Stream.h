@@ -48,28 +48,39 @@ public:
     virtual std::optional<std::string_view> BytesInMemory() { return std::nullopt; }
 };
 
-// Bytes held in memory; the stream owns them and can hand them over without a copy.
+// Bytes held in memory; the stream owns them and can hand them over without
+// a copy, or reads bytes that stay someone else's (Borrowing).
 class TMemoryStream : public TStream {
 public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::string bytes) : data_(std::move(bytes)) {}
+    // A stream over bytes that stay their owner's, who keeps them alive and
+    // unchanged while the stream is read. Changing the stream first makes
+    // the bytes its own.
+    static std::unique_ptr<TMemoryStream> Borrowing(std::string_view bytes);
 
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-    int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+    int64_t Size() override { return static_cast<int64_t>(Bytes().size()); }
 
-    const std::string& Bytes() const { return data_; }
-    std::optional<std::string_view> BytesInMemory() override { return std::string_view(data_); }
+    std::string_view Bytes() const { return borrowed_ ? std::string_view(borrowed_, borrowedSize_) : data_; }
+    bool IsBorrowing() const { return borrowed_ != nullptr; }
+    std::optional<std::string_view> BytesInMemory() override { return Bytes(); }
     // Replaces the contents and rewinds.
-    void SetBytes(std::string bytes) { data_ = std::move(bytes); pos_ = 0; }
+    void SetBytes(std::string bytes);
     // Moves the contents out, leaving the stream empty and rewound.
     std::string TakeBytes();
-    void Clear() { data_.clear(); pos_ = 0; }
+    void Clear() { SetBytes(std::string()); }
     void SetSize(int64_t size);
 
 private:
+    // Copies borrowed bytes into the stream's own.
+    void Own();
+
     std::string data_;
+    const char* borrowed_ = nullptr;
+    size_t borrowedSize_ = 0;
     int64_t pos_ = 0;
 };
 

@@ -158,16 +158,15 @@ void TqxCustomPDFDocument::AppendReferenceText(std::string& out, const TqxPDFInd
 }
 
 void TqxCustomPDFDocument::AppendStreamText(std::string& out, int32_t objectNumber, const TqxPDFStreamObject& stream) {
-    static const std::string kNoData;
-    const std::string& stored = stream.Data ? stream.Data->Bytes() : kNoData;
+    const std::string_view stored = stream.Data ? stream.Data->Bytes() : std::string_view();
     // The stored dictionary is never changed by a save: a changed one is a copy.
     std::unique_ptr<TqxPDFDictObject> dict;
     std::string compressed;
     if (compression_.Enabled) {
         dict = CloneOf(*stream.Dict);
-        compressed = CompressStreamData(*dict, stored);
+        compressed = CompressStreamData(*dict, std::string(stored));
     }
-    const std::string& data = compression_.Enabled ? compressed : stored;
+    const std::string_view data = compression_.Enabled ? std::string_view(compressed) : stored;
     // /Length tells the size of the data written: the stored value may refer
     // to a length object or be a length the reader had to correct.
     if (dict || !HasDirectLength(*stream.Dict, data.size())) {

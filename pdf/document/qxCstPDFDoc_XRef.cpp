@@ -251,7 +251,7 @@ void TqxCustomPDFDocument::ReadXRefStream(int64_t offset) {
         widths[i] = static_cast<int>(width);
     }
 
-    const std::string& bytes = data->Bytes();
+    const std::string_view bytes = data->Bytes();
     size_t pos = 0;
     const size_t entrySize = static_cast<size_t>(widths[0] + widths[1] + widths[2]);
     // Entries of no bytes, or more entries than there are object numbers
@@ -299,10 +299,10 @@ void TqxCustomPDFDocument::ReadXRefStream(int64_t offset) {
 std::unique_ptr<TMemoryStream> TqxCustomPDFDocument::DecodeXRefStreamData(TqxPDFStreamObject& stream) {
     TqxPDFDictObject& dict = *stream.Dict;
     TqxPDFObject* filter = ObjectStore->Resolve(dict.GetValue("/Filter"));
-    if (!filter) return std::make_unique<TMemoryStream>(stream.Data->Bytes());
+    if (!filter) return std::make_unique<TMemoryStream>(std::string(stream.Data->Bytes()));
     std::vector<TqxDecodeFilter> filters = GetDecodeFilters(*filter);
     if (std::find(filters.begin(), filters.end(), TqxDecodeFilter::ftDCTDecode) != filters.end())
-        return std::make_unique<TMemoryStream>(stream.Data->Bytes());
+        return std::make_unique<TMemoryStream>(std::string(stream.Data->Bytes()));
     std::unique_ptr<TMemoryStream> data = DecodeStreamData(*stream.Data, filter);
     auto* parms = As<TqxPDFDictObject>(ObjectStore->Resolve(dict.GetValue("/DecodeParms")));
     if (!parms) return data;
@@ -444,7 +444,7 @@ void TqxCustomPDFDocument::ReadObjectStream(int32_t number, std::vector<TqxPDFOb
         if (std::find(filters.begin(), filters.end(), TqxDecodeFilter::ftDCTDecode) != filters.end()) return;
         data = DecodeStreamData(*stream->Data, filter);
     } else {
-        data = std::make_unique<TMemoryStream>(stream->Data->Bytes());
+        data = std::make_unique<TMemoryStream>(std::string(stream->Data->Bytes()));
     }
     auto* type = As<TqxPDFNameObject>(dict.GetValue("/Type"));
     if (!type || type->Value != "/ObjStm") return;

@@ -105,7 +105,7 @@ std::string DecodeStringData(TqxDecodeFilter filter, std::string bytes) {
 
 std::unique_ptr<TMemoryStream> DecodeStreamData(const TMemoryStream& data, const TqxPDFObject* filterObj,
                                                 int64_t maxHeld) {
-    auto working = std::make_unique<TMemoryStream>(data.Bytes());
+    auto working = std::make_unique<TMemoryStream>(std::string(data.Bytes()));
     if (!filterObj) return working;
     for (const TqxDecodeFilter filter : GetDecodeFilters(*filterObj))
         if (!StaysAsStored(filter)) ApplyDecodeFilter(filter, *working, maxHeld);

@@ -321,7 +321,7 @@ void TqxPDFDictObject::Merge(const TqxPDFDictObject* other) {
 
 std::unique_ptr<TqxPDFObject> TqxPDFStreamObject::Clone() const {
     auto dict = Dict ? CloneOf(*Dict) : nullptr;
-    auto data = Data ? std::make_unique<TMemoryStream>(Data->Bytes()) : nullptr;
+    auto data = Data ? std::make_unique<TMemoryStream>(std::string(Data->Bytes())) : nullptr;
     return std::make_unique<TqxPDFStreamObject>(std::move(dict), std::move(data));
 }
 

@@ -42,7 +42,7 @@ std::string WithTable(PdfFileBuilder& pdf) {
 std::string DataOf(TqxPDFIndirectObject* object) {
     auto* stream = As<TqxPDFStreamObject>(object->Value.get());
     if (!stream) return "(not a stream)";
-    return stream->Data ? stream->Data->Bytes() : "(no data)";
+    return stream->Data ? std::string(stream->Data->Bytes()) : "(no data)";
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ std::unique_ptr<TqxPDFArrayObject> Names(std::initializer_list<const char*> name
 }
 
 std::string Decode(const std::string& data, const TqxPDFObject* filter) {
-    return DecodeStreamData(TMemoryStream(data), filter)->Bytes();
+    return std::string(DecodeStreamData(TMemoryStream(data), filter)->Bytes());
 }
 
 TEST(DecodeChain, FilterNames) {

@@ -44,10 +44,10 @@ TEST(ParserCorpus, EveryFileLeadsFromStartXRefToItsCrossReferenceData) {
         // Asked for one byte less, the reader must find the keyword by itself
         // and give the same bytes plus at most a line end.
         const int64_t start = reader.Position();
-        const std::string data = reader.ReadStreamData(length->Value, indirect->ObjectNumber, 0)->Bytes();
+        const std::string data(reader.ReadStreamData(length->Value, indirect->ObjectNumber, 0)->Bytes());
         EXPECT_EQ(static_cast<int64_t>(data.size()), length->Value);
         reader.SetPosition(start);
-        const std::string searched = reader.ReadStreamData(length->Value - 1, indirect->ObjectNumber, 0)->Bytes();
+        const std::string searched(reader.ReadStreamData(length->Value - 1, indirect->ObjectNumber, 0)->Bytes());
         EXPECT_EQ(searched.substr(0, data.size()), data);
         EXPECT_LE(searched.size(), data.size() + 2);
     }

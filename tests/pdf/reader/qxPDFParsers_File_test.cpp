@@ -121,7 +121,7 @@ TEST(ReadStreamData, DecryptsWithTheGivenNumbers) {
     TqxPDFDecrypt decryptor;  // RC4: its own output decrypts back to the plain bytes
     TMemoryStream cipher(std::string("hello world"));
     decryptor.DecryptStream(cipher, 12, 1);
-    ReaderOver r("stream\n" + cipher.Bytes() + "\nendstream");
+    ReaderOver r("stream\n" + std::string(cipher.Bytes()) + "\nendstream");
     r.reader.SetDecryptor(&decryptor);
     EXPECT_EQ(r.reader.ReadStreamData(11, 12, 1)->Bytes(), "hello world");
     r.reader.SetPosition(0);
