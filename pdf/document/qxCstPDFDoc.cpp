@@ -100,6 +100,8 @@ void TqxCustomPDFDocument::FreeDocument() {
     XRefItems.clear();
     XRefStmItems.clear();
     PendingID.reset();
+    // Last: the objects freed above may refer to its bytes.
+    mappedInput_.reset();
 }
 
 void TqxCustomPDFDocument::ResetDocument() {
@@ -138,14 +140,18 @@ bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
         file = std::make_unique<TFileStream>(workFileName_, TFileStream::TMode::fmOpenRead);
     else
         file = TMappedFileStream::OpenWhole(workFileName_);
-    mappedInput_ = dynamic_cast<TMappedFileStream*>(file.get());
+    if (auto* mapped = dynamic_cast<TMappedFileStream*>(file.get())) {
+        file.release();
+        mappedInput_.reset(mapped);
+    }
+    TStream& input = mappedInput_ ? *mappedInput_ : *file;
     inputReadSinceRelease_ = 0;
     // Everything the load creates is the document's until the next reset.
     TqxArenaScope arenaScope(objectArena_.get());
     // The readers work on these bytes: they are released before the bytes go.
     try {
         parseStarted_ = true;
-        ParseFile(*file);
+        ParseFile(input);
         if (!isEncrypted_) {
             ReadDocument();
         } else if (OnPassword) {
@@ -176,7 +182,7 @@ bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
 void TqxCustomPDFDocument::CloseInputFile() {
     ObjectStreamReader.reset();
     Reader.reset();
-    mappedInput_ = nullptr;
+    if (mappedInput_) mappedInput_->ReleaseResidentPages();
     // Where each object stands in the file means nothing without the file;
     // for a large file these lists are megabytes.
     std::vector<std::optional<TqxXRefItem>>().swap(XRefItems);

@@ -367,7 +367,10 @@ private:
 
     bool parseStarted_ = false;           // a parse began since the last reset
     bool structureOnly_ = false;          // see SetStructureOnly
-    TMappedFileStream* mappedInput_ = nullptr;  // the input while a load reads it mapped
+    // The mapped input of the last load: the data of its streams refers to
+    // these bytes (except decrypted data), so they stay until the document
+    // is freed.
+    std::unique_ptr<TMappedFileStream> mappedInput_;
     int64_t inputReadSinceRelease_ = 0;
     bool objectStreamsPending_ = false;   // encrypted: read once a password is accepted
     std::set<int64_t> xrefOffsetsRead_;   // cross-reference sections read, against /Prev cycles

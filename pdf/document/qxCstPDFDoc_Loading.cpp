@@ -233,9 +233,10 @@ void TqxCustomPDFDocument::AttachStreamData(TqxPDFIndirectObject& object, int64_
         readData(length1->Value);
 }
 
-// A load touches every byte of a mapped input once, and those pages count as
-// the process's memory while mapped: holding all of them would add the
-// file's size to the load's peak. They are given back every few megabytes.
+// A load touches every byte of a mapped input once, and a save touches the
+// stream data that refers to it once more; those pages count as the
+// process's memory while mapped, and holding all of them would add the
+// file's size to the peak. They are given back every few megabytes.
 void TqxCustomPDFDocument::CountInputRead(int64_t bytes) {
     constexpr int64_t kReleaseEvery = int64_t{2} << 20;
     if (!mappedInput_) return;

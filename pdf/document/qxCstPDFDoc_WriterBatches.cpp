@@ -284,6 +284,7 @@ void TqxCustomPDFDocument::BuildTextBatch(const TqxObjectsToWrite& objects, size
 void TqxCustomPDFDocument::WriteTextBatch(TqxObjectsToWrite& objects, const TqxTextBatch& batch) {
     const int64_t base = OutputFilter->Size();
     OutputFilter->WriteString(batch.Text);
+    CountInputRead(static_cast<int64_t>(batch.Text.size()));
     for (size_t k = 0; k < batch.Starts.size(); ++k) {
         const int64_t position = objects.Positions[batch.First + k];
         objects.CountStoredUpTo(position);

@@ -82,6 +82,8 @@ void TqxCustomPDFDocument::ParseFile(TStream& fileStream) {
     try {
         Reader = std::make_unique<TqxPDFStreamReader>(DocumentID(), &fileStream);
         Reader->SetStringsUndecrypted(structureOnly_);
+        // The document keeps its mapped input until it is freed.
+        Reader->SetStreamDataBorrowed(mappedInput_ && &fileStream == mappedInput_.get());
         SetPDFVersion(Reader->ReadHeader());
         xrefOffsetsRead_.clear();
         int64_t offset = Reader->FindStartXRef();

@@ -61,6 +61,11 @@ public:
     void SetDecryptor(const TqxPDFDecrypt* decryptor) { decryptor_ = decryptor; }
     // Strings then keep the bytes of the file even with a Decryptor attached.
     void SetStringsUndecrypted(bool undecrypted) { stringsUndecrypted_ = undecrypted; }
+    // Stream data that needs no decrypting then refers to the bytes of the
+    // underlying stream instead of copying them, when those lie in memory;
+    // whoever sets it keeps those bytes alive and unchanged as long as any
+    // such data is read.
+    void SetStreamDataBorrowed(bool borrowed) { streamDataBorrowed_ = borrowed; }
 
     // Number and generation of the last object header parsed; 0 before the first.
     int32_t CurrentObjectNumber() const { return currentObjectNumber_; }
@@ -169,6 +174,7 @@ private:
     int32_t documentID_;
     const TqxPDFDecrypt* decryptor_ = nullptr;
     bool stringsUndecrypted_ = false;
+    bool streamDataBorrowed_ = false;
     int32_t currentObjectNumber_ = 0;
     int32_t currentGenerationNumber_ = 0;
     int nesting_ = 0;

@@ -2,6 +2,7 @@
 // raw data of a stream between "stream" and "endstream".
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 #include "qxPDFCrypt.h"
@@ -136,9 +137,14 @@ std::unique_ptr<TMemoryStream> TqxPDFStreamReader::ReadStreamData(int64_t length
     auto result = std::make_unique<TMemoryStream>();
     const auto [start, dataLength] = LocateStreamData(length);
     SetPosition(start);
-    if (dataLength > 0) {
+    const bool decrypting = decryptor_ && decrypt;
+    const std::optional<std::string_view> file = streamDataBorrowed_ && !decrypting ? Stream()->BytesInMemory() : std::nullopt;
+    if (dataLength > 0 && file && start + dataLength <= static_cast<int64_t>(file->size())) {
+        result = TMemoryStream::Borrowing(file->substr(static_cast<size_t>(start), static_cast<size_t>(dataLength)));
+        SetPosition(start + dataLength);
+    } else if (dataLength > 0) {
         result->SetBytes(ReadString(dataLength));
-        if (decryptor_ && decrypt) decryptor_->DecryptStream(*result, objectNumber, generationNumber);
+        if (decrypting) decryptor_->DecryptStream(*result, objectNumber, generationNumber);
     }
     FinishStreamData(dataLength);
     return result;

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 
 #include "Stream.h"
 
@@ -32,6 +34,32 @@ TEST(MemoryStream, KeepsZeroBytes) {
     s.ReadBuffer(buf, 3);
     EXPECT_EQ(std::string(buf, 3), std::string("a\0b", 3));
     EXPECT_THROW(s.ReadBuffer(buf, 1), EStreamError);
+}
+
+// A borrowing stream reads its owner's bytes in place; every change makes
+// them its own first and leaves the owner's bytes as they were.
+TEST(MemoryStream, BorrowedBytesAreReadInPlaceAndCopiedOnChange) {
+    const std::string owner = "hello world";
+    const std::function<void(TMemoryStream&)> changes[] = {
+        [](TMemoryStream& s) { s.SetPosition(6); s.Write("W", 1); },
+        [](TMemoryStream& s) { s.SetSize(5); },
+        [](TMemoryStream& s) { EXPECT_EQ(s.TakeBytes(), "hello world"); },
+        [](TMemoryStream& s) { s.Clear(); },
+    };
+    const char* expected[] = {"hello World", "hello", "", ""};
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        auto s = TMemoryStream::Borrowing(owner);
+        EXPECT_TRUE(s->IsBorrowing());
+        EXPECT_EQ(s->Bytes().data(), owner.data());
+        char buf[5];
+        s->ReadBuffer(buf, 5);
+        EXPECT_EQ(std::string(buf, 5), "hello");
+        EXPECT_EQ(s->Seek(0, TSeekOrigin::soEnd), 11);
+        changes[i](*s);
+        EXPECT_FALSE(s->IsBorrowing()) << i;
+        EXPECT_EQ(s->Bytes(), expected[i]) << i;
+        EXPECT_EQ(owner, "hello world");
+    }
 }
 
 TEST(FileStream, CreateWriteReopenRead) {

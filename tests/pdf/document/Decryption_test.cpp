@@ -104,6 +104,7 @@ TEST_P(QpdfEncrypted, OpensWithTheEmptyPasswordAndDecryptsLikeQpdf) {
                                     "--raw-stream-data", file})
                                .output;
     EXPECT_EQ(stream->Data->Bytes(), expected);
+    EXPECT_FALSE(stream->Data->IsBorrowing());  // decrypted: the bytes are its own
     EXPECT_EQ(qx::test::Inflate(std::string(stream->Data->Bytes())), "BT /F1 24 Tf 20 100 Td (Hello, world) Tj ET");
 
     // The title string, decrypted, against qpdf's view of the information dictionary.

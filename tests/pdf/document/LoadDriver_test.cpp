@@ -131,6 +131,9 @@ TEST(LoadFromFile, NothingIsLoadedOnceTheFileIsClosed) {
 
 // A load gives the pages of its mapped input back every few megabytes and
 // reads them again when it comes back to them: every byte must still arrive.
+// The stream data refers to the mapped input, which the document keeps even
+// when the file is removed; a save reads it once more, and gives pages back
+// again on the way.
 TEST(LoadFromFile, ALargeFileReadsTheSameWhileItsPagesAreGivenBack) {
     PdfFileBuilder pdf;
     constexpr int kPages = 12;
@@ -149,17 +152,29 @@ TEST(LoadFromFile, ALargeFileReadsTheSameWhileItsPagesAreGivenBack) {
         pdf.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(11 + 2 * i) + " 0 R >>");
     pdf.Table("<< /Size " + std::to_string(10 + 2 * kPages) + " /Root 1 0 R >>");
 
+    auto expectContents = [&](TqxPDFDocument& doc) {
+        ASSERT_EQ(doc.PageCount(), kPages);
+        for (int i = 0; i < kPages; ++i) {
+            const auto* page = As<TqxPDFDictObject>(doc.PageList[i]->Value.get());
+            ASSERT_TRUE(page) << i;
+            const TqxPDFIndirectObject* contents = doc.ObjectStore->Find(page->GetValue("/Contents"));
+            const auto* stream = contents ? As<TqxPDFStreamObject>(contents->Value.get()) : nullptr;
+            ASSERT_TRUE(stream && stream->Data) << i;
+            EXPECT_TRUE(stream->Data->IsBorrowing()) << i;
+            EXPECT_TRUE(stream->Data->Bytes() == data(i)) << i;
+        }
+    };
+    const std::string path = pdf.Save("large.pdf").string();
     TqxPDFDocument doc;
-    ASSERT_TRUE(doc.LoadFromFile(pdf.Save("large.pdf").string()));
-    ASSERT_EQ(doc.PageCount(), kPages);
-    for (int i = 0; i < kPages; ++i) {
-        const int at = doc.ObjectStore->IndexOf(doc.DocumentID(), 11 + 2 * i, 0);
-        ASSERT_GE(at, 0) << i;
-        const TqxPDFIndirectObject* contents = doc.ObjectStore->GetObject(at);
-        const auto* stream = As<TqxPDFStreamObject>(contents->Value.get());
-        ASSERT_TRUE(stream && stream->Data) << i;
-        EXPECT_TRUE(stream->Data->Bytes() == data(i)) << i;
-    }
+    ASSERT_TRUE(doc.LoadFromFile(path));
+    std::filesystem::remove(path);
+    expectContents(doc);
+    const std::string saved = (qx::test::TempDir() / "large-saved.pdf").string();
+    doc.SaveToFile(saved, TqxNeedAppearances::naKeep);
+    doc.ResetDocument();
+    TqxPDFDocument reloaded;
+    ASSERT_TRUE(reloaded.LoadFromFile(saved));
+    expectContents(reloaded);
 }
 
 TEST(GetPageObjects, CollectsWhatAPageReachesButNoOtherPage) {
