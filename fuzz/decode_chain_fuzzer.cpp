@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Refused([&] { DecodeStreamData(streamData, filterObj.get(), kMaxHeld); });
     // A single filter through the string form as well.
     if (const auto* name = As<TqxPDFNameObject>(filterObj.get())) {
-        fuzz::Refused([&] { DecodeStringData(GetDecodeFilter(name->Value), streamData.Bytes()); });
+        fuzz::Refused([&] { DecodeStringData(GetDecodeFilter(name->Value), std::string(streamData.Bytes())); });
     }
     return 0;
 }
