@@ -471,7 +471,6 @@ protected:
     void WritePagesAndObjects();
     void WriteXRefAndTrailer();
     void WriteObjectText(const std::string& text, int32_t number);
-    // One numbered object written on its own, on the calling thread.
 
     // The numbered objects of both stores, in store order (qxCstPDFDoc_WriterBatches.cpp).
     struct TqxTextBatch;

@@ -134,17 +134,18 @@ int64_t TqxPDFStreamReader::FindEndStreamForward(int64_t from) {
 
 std::unique_ptr<TMemoryStream> TqxPDFStreamReader::ReadStreamData(int64_t length, int32_t objectNumber,
                                                                   int32_t generationNumber, bool decrypt) {
-    auto result = std::make_unique<TMemoryStream>();
     const auto [start, dataLength] = LocateStreamData(length);
     SetPosition(start);
     const bool decrypting = decryptor_ && decrypt;
-    const std::optional<std::string_view> file = streamDataBorrowed_ && !decrypting ? Stream()->BytesInMemory() : std::nullopt;
+    std::optional<std::string_view> file;
+    if (streamDataBorrowed_ && !decrypting) file = Stream()->BytesInMemory();
+    std::unique_ptr<TMemoryStream> result;
     if (dataLength > 0 && file && start + dataLength <= static_cast<int64_t>(file->size())) {
         result = TMemoryStream::Borrowing(file->substr(static_cast<size_t>(start), static_cast<size_t>(dataLength)));
         SetPosition(start + dataLength);
-    } else if (dataLength > 0) {
-        result->SetBytes(ReadString(dataLength));
-        if (decrypting) decryptor_->DecryptStream(*result, objectNumber, generationNumber);
+    } else {
+        result = std::make_unique<TMemoryStream>(dataLength > 0 ? ReadString(dataLength) : std::string());
+        if (dataLength > 0 && decrypting) decryptor_->DecryptStream(*result, objectNumber, generationNumber);
     }
     FinishStreamData(dataLength);
     return result;
