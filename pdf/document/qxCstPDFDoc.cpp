@@ -2,6 +2,8 @@
 // the load driver, and the page object collection.
 #include "qxCstPDFDoc.h"
 
+#include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 
@@ -58,8 +60,7 @@ void TqxCustomPDFDocument::InitDocument() {
 
     ObjectStore = std::make_unique<TqxPDFObjectStore>();
     PageList.clear();
-    XRefItems.clear();
-    XRefStmItems.clear();
+    XRefIndex.Clear();
     Decryptor.reset();
     Encryptor.reset();
 
@@ -77,6 +78,9 @@ void TqxCustomPDFDocument::InitDocument() {
     Trailer = std::make_unique<TqxPDFTrailer>();
 
     parseStarted_ = false;
+    repairing_ = false;
+    hasObjectStreamEntries_ = false;
+    warnings_.clear();
     objectStreamsPending_ = false;
     numbersReadFromFile_.clear();
     xrefOffsetsRead_.clear();
@@ -97,8 +101,7 @@ void TqxCustomPDFDocument::FreeDocument() {
     Reader.reset();
     Decryptor.reset();
     compression_ = TqxCompression{};
-    XRefItems.clear();
-    XRefStmItems.clear();
+    XRefIndex.Clear();
     PendingID.reset();
     // Last: the objects freed above may refer to its bytes.
     mappedInput_.reset();
@@ -150,33 +153,76 @@ bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
     TqxArenaScope arenaScope(objectArena_.get());
     // The readers work on these bytes: they are released before the bytes go.
     try {
-        parseStarted_ = true;
-        ParseFile(input);
-        if (!isEncrypted_) {
-            ReadDocument();
-        } else if (OnPassword) {
-            std::string password;
-            bool continueTrying = true;
-            int tries = 0;
-            bool accepted = false;
-            do {
-                OnPassword(*this, password, continueTrying, tries);
-                if (continueTrying)
-                    accepted = TryPassword(password);
-                else
-                    ResetDocument();
-                ++tries;
-            } while (!accepted && continueTrying);
-        } else if (!TryPassword("")) {
-            // Without a handler nobody can supply the password: nothing is loaded.
-            ResetDocument();
+        try {
+            ReadOpenedFile(input);
+        } catch (const Exception& error) {
+            // A damaged file is read again from its objects themselves. When
+            // the repaired read fails too, the first reason is the one to
+            // give. A structure check is for our own output: it never repairs.
+            // (A password dialog that gave up has let go of the input.)
+            if (structureOnly_ || (!mappedInput_ && !file)) throw;
+            const std::exception_ptr strictError = std::current_exception();
+            const std::string reason = error.what();
+            RestartForRepair();
+            Warning("cross-reference table rebuilt (" + reason + ")");
+            try {
+                ReadOpenedFile(mappedInput_ ? *mappedInput_ : *file);
+            } catch (const Exception&) {
+                std::rethrow_exception(strictError);
+            }
         }
     } catch (...) {
+        // A parse may have got through before the model failed: nothing is loaded.
+        isLoaded_ = false;
         CloseInputFile();
         throw;
     }
     CloseInputFile();
     return isLoaded_;
+}
+
+void TqxCustomPDFDocument::ReadOpenedFile(TStream& input) {
+    parseStarted_ = true;
+    ParseFile(input);
+    if (!isEncrypted_) {
+        ReadDocument();
+    } else if (OnPassword) {
+        std::string password;
+        bool continueTrying = true;
+        int tries = 0;
+        bool accepted = false;
+        do {
+            OnPassword(*this, password, continueTrying, tries);
+            if (continueTrying)
+                accepted = TryPassword(password);
+            else
+                ResetDocument();
+            ++tries;
+        } while (!accepted && continueTrying);
+    } else if (!TryPassword("")) {
+        // Without a handler nobody can supply the password: nothing is loaded.
+        ResetDocument();
+    }
+}
+
+void TqxCustomPDFDocument::RestartForRepair() {
+    ObjectStreamReader.reset();
+    Reader.reset();
+    std::unique_ptr<TMappedFileStream> input = std::move(mappedInput_);
+    const std::string workFileName = workFileName_;
+    const std::string fileName = filename_;
+    ResetDocument();
+    mappedInput_ = std::move(input);
+    workFileName_ = workFileName;
+    filename_ = fileName;
+    inputReadSinceRelease_ = 0;
+    repairing_ = true;
+}
+
+void TqxCustomPDFDocument::Warning(const std::string& message) {
+    if (std::find(warnings_.begin(), warnings_.end(), message) != warnings_.end()) return;
+    warnings_.push_back(message);
+    if (OnWarning) OnWarning(*this, message);
 }
 
 void TqxCustomPDFDocument::CloseInputFile() {
@@ -185,8 +231,7 @@ void TqxCustomPDFDocument::CloseInputFile() {
     if (mappedInput_) mappedInput_->ReleaseResidentPages();
     // Where each object stands in the file means nothing without the file;
     // for a large file these lists are megabytes.
-    std::vector<std::optional<TqxXRefItem>>().swap(XRefItems);
-    std::vector<std::optional<TqxXRefStmItem>>().swap(XRefStmItems);
+    XRefIndex.Clear();
     std::vector<bool>().swap(numbersReadFromFile_);
 }
 

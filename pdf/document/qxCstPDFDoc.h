@@ -2,6 +2,7 @@
 // One class, implemented across several files named for what they do:
 //   qxCstPDFDoc.cpp            construction, state, reset, load and save drivers
 //   qxCstPDFDoc_XRef.cpp       cross-reference and trailer reading, object streams
+//   qxCstPDFDoc_Repair.cpp     the index of a damaged file rebuilt from its objects
 //   qxCstPDFDoc_Loading.cpp    object loading (offsets, indirect objects, reference walk)
 //   qxCstPDFDoc_Security.cpp   password check on load, encryptor and /Encrypt on save
 //   qxCstPDFDoc_Model.cpp      catalog, page tree, destinations, names
@@ -30,6 +31,7 @@
 #include "qxPDFObjects.h"
 #include "qxPDFParsers.h"
 #include "qxPDFTypes.h"
+#include "qxXRefIndex.h"
 
 namespace qx {
 
@@ -248,6 +250,11 @@ public:
     const std::string& WorkFileName() const { return workFileName_; }
     bool IsLoaded() const { return isLoaded_; }
     bool IsEncrypted() const { return isEncrypted_; }
+    // What the last load repaired or guessed, each once, in the order met
+    // (each was also raised as OnWarning).
+    const std::vector<std::string>& Warnings() const { return warnings_; }
+    // Whether the last load had to rebuild the cross-reference data.
+    bool WasRepaired() const { return repairing_; }
     bool IsOwner() const;
     TqxPDFEncryptionSettings& Encryption() { return *encryption_; }
     TqxPDFViewerPreferences& ViewerPreferences() { return *Catalog->ViewerPreferences; }
@@ -308,8 +315,7 @@ public:
     std::vector<TqxPDFIndirectObject*> PageList;  // entries belong to ObjectStore
     std::unique_ptr<TqxPDFCatalog> Catalog;
     std::unique_ptr<TqxPDFTrailer> Trailer;
-    std::vector<std::optional<TqxXRefItem>> XRefItems;        // slot = object number
-    std::vector<std::optional<TqxXRefStmItem>> XRefStmItems;  // slot = object number
+    TqxXRefIndex XRefIndex;  // where each object of the input is now
     std::unique_ptr<TqxPDFObject> PendingID;
     std::unique_ptr<TqxPDFStreamReader> Reader;
     std::unique_ptr<TqxPDFStreamReader> ObjectStreamReader;  // while one object stream is read
@@ -322,17 +328,21 @@ public:
 
     // ---- cross-reference reading (qxCstPDFDoc_XRef.cpp)
     void ParseFile(TStream& fileStream);
-    void ReadXRefTables();
-    void ReadXRefStreams();
-    void ReadXRefSection(int64_t offset);
-    void ReadXRefStream(int64_t offset);
+    // Reads the sections along /Prev from offset into XRefIndex, newest first.
+    void ReadXRefChain(int64_t offset);
+    // Each returns the section's /Prev, or -1.
+    int64_t ReadXRefSection(int64_t offset);
+    int64_t ReadXRefStream(int64_t offset, bool followPrev);
     std::unique_ptr<TMemoryStream> DecodePNGPrediction(TStream& source, int columns);
     static uint8_t PaethPredictor(uint8_t a, uint8_t b, uint8_t c);
     void ReadObjectStreams();
 
     // ---- object loading (qxCstPDFDoc_Loading.cpp)
     int64_t GetObjectOffset(int32_t objectNumber) const;
-    std::unique_ptr<TqxPDFIndirectObject> ReadIndirectObject();
+    // The indirect object at the reader's position, with its stream data;
+    // when expectedNumber is given, an object of another number there means
+    // the cross-reference data is wrong.
+    std::unique_ptr<TqxPDFIndirectObject> ReadIndirectObject(std::optional<int32_t> expectedNumber = std::nullopt);
     void LoadReferencedObjects(TqxPDFObject* object);
     void LoadArrayReferences(TqxPDFArrayObject* array);
     void LoadDictReferences(TqxPDFDictObject* dict);
@@ -345,18 +355,35 @@ private:
     class ReferenceWalker;
     bool IsXRefKeywordAt(int64_t offset);
     bool IsDigitAt(int64_t offset);
-    void ReadXRefAt(int64_t offset);
     void EnterXRefSection(int64_t offset);
+    void OfferXRefEntry(int64_t number, const TqxXRefEntry& entry);
     void SkipToDigit();
-    // An entry's bytes with their line end; kept in buffer.
+    // An entry of a classic table: its bytes and the first byte of its line end.
     static constexpr int kXRefEntryBytes = 19;
-    std::string_view ReadXRefEntry(char (&buffer)[kXRefEntryBytes]);
+    struct TqxTableEntry {
+        int64_t offset;
+        int32_t generation;
+        char type;  // 'n' or 'f'
+    };
+    TqxTableEntry ReadXRefEntry();
+    void ReadXRefStreamEntries(TqxPDFStreamObject& stream,
+                               const std::function<void(int64_t, const TqxXRefEntry&)>& take);
     void FinishXRefReading();
+    // The index and trailer values of a damaged file, from its objects (qxCstPDFDoc_Repair.cpp).
+    void RebuildXRef();
+    void FindCatalogIfMissing(const std::vector<int64_t>& candidates);
+    // The whole load once the file is open: parse, password, model.
+    void ReadOpenedFile(TStream& input);
+    // Starts the load over in repair mode, keeping the open input.
+    void RestartForRepair();
     void TakeTrailerValues(const TqxPDFDictObject& dict);
     void ReadFileIdentifier();
     std::unique_ptr<TMemoryStream> DecodeXRefStreamData(TqxPDFStreamObject& stream);
     void ReadObjectStream(int32_t number, std::vector<TqxPDFObject*>& toWalk, bool& infoTaken);
-    std::unique_ptr<TqxPDFIndirectObject> ParseIndirectObject();
+    std::unique_ptr<TMemoryStream> ObjectStreamData(int32_t number, int64_t& count, int64_t& first);
+    // The object numbers object stream `number` lists, in order.
+    std::vector<int64_t> ObjectStreamMembers(int32_t number);
+    std::unique_ptr<TqxPDFIndirectObject> ParseIndirectObject(std::optional<int32_t> expectedNumber = std::nullopt);
     void AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition, bool keepData = true);
     // Counts bytes parsed from the input file; see the definition.
     void CountInputRead(int64_t bytes);
@@ -366,6 +393,9 @@ private:
     void CheckSecurityHandler() const;
 
     bool parseStarted_ = false;           // a parse began since the last reset
+    bool repairing_ = false;              // the index is rebuilt from the objects; damage is passed over
+    bool hasObjectStreamEntries_ = false; // the index places an object in an object stream
+    std::vector<std::string> warnings_;   // see Warnings
     bool structureOnly_ = false;          // see SetStructureOnly
     // The mapped input of the last load: the data of its streams refers to
     // these bytes (except decrypted data), so they stay until the document
@@ -453,7 +483,7 @@ public:
 
 protected:
     void Status(const std::string& message) { if (OnStatusMessage) OnStatusMessage(*this, message); }
-    void Warning(const std::string& message) { if (OnWarning) OnWarning(*this, message); }
+    void Warning(const std::string& message);
     void Progress(int percentage) { if (OnIOProgress) OnIOProgress(*this, percentage); }
 
     // Save-time state (the writer's own; lives only during WriteDocument).

@@ -69,14 +69,14 @@ public:
         // A number with an offset has a cross-reference slot.
         auto& readFromFile = doc_.numbersReadFromFile_;
         const auto slot = static_cast<size_t>(ref->ObjectNumber);
-        if (slot >= readFromFile.size()) readFromFile.resize(std::max(doc_.XRefItems.size(), doc_.XRefStmItems.size()));
+        if (slot >= readFromFile.size()) readFromFile.resize(static_cast<size_t>(doc_.XRefIndex.Size()));
         if (readFromFile[slot]) return;
         readFromFile[slot] = true;
         // Once the model has been read the file is gone: nothing more is loaded.
         if (!doc_.Reader) return;
 
         doc_.Reader->SetPosition(offset);
-        std::unique_ptr<TqxPDFIndirectObject> read = doc_.ParseIndirectObject();
+        std::unique_ptr<TqxPDFIndirectObject> read = doc_.ParseIndirectObject(ref->ObjectNumber);
         if (!read) return;
         TqxPDFIndirectObject* object = read.get();
         object->IncUseCount();
@@ -174,29 +174,36 @@ private:
 };
 
 int64_t TqxCustomPDFDocument::GetObjectOffset(int32_t objectNumber) const {
-    if (objectNumber < 0) return 0;
-    auto slot = static_cast<size_t>(objectNumber);
-    if (slot < XRefItems.size() && XRefItems[slot] && XRefItems[slot]->ObjectNumber == objectNumber &&
-        XRefItems[slot]->Offset != 0)
-        return XRefItems[slot]->Offset;
-    if (slot < XRefStmItems.size() && XRefStmItems[slot] && XRefStmItems[slot]->EntryType == 1)
-        return XRefStmItems[slot]->OffsetOrStream;
-    return 0;
+    return XRefIndex.OffsetOf(objectNumber);
 }
 
-std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ParseIndirectObject() {
+// A file whose entries point at the wrong place is read again from its
+// objects (see LoadFromFile); while that repaired read goes on, an object
+// that cannot be read is left out with a warning, as if it were not there.
+std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ParseIndirectObject(std::optional<int32_t> expectedNumber) {
     if (!Reader || Reader->Position() == 0) return nullptr;  // 0 is the offset of objects without an entry
     const int64_t start = Reader->Position();
-    std::unique_ptr<TqxPDFObject> parsed = Reader->ParseObject();
-    CountInputRead(Reader->Position() - start);
-    if (!As<TqxPDFIndirectObject>(parsed.get()))
-        throw ETypeError(std::string("Expected Indirect Object, found ") +
-                         (parsed ? parsed->GetObjectTypeName() : "nothing"));
+    std::unique_ptr<TqxPDFObject> parsed;
+    try {
+        parsed = Reader->ParseObject();
+        CountInputRead(Reader->Position() - start);
+        if (!As<TqxPDFIndirectObject>(parsed.get()))
+            throw ETypeError(std::string("Expected Indirect Object, found ") +
+                             (parsed ? parsed->GetObjectTypeName() : "nothing"));
+        const int32_t number = static_cast<TqxPDFIndirectObject*>(parsed.get())->ObjectNumber;
+        if (expectedNumber && number != *expectedNumber)
+            throw qxCstPDFDoc::ECrossReferenceError(
+                FormatMessage("Object %d is not at its offset ", *expectedNumber) + FormatMessage("(%d)", start));
+    } catch (const Exception& error) {
+        if (!repairing_) throw;
+        Warning(FormatMessage("object at offset %d left out: ", start) + error.what());
+        return nullptr;
+    }
     return std::unique_ptr<TqxPDFIndirectObject>(static_cast<TqxPDFIndirectObject*>(parsed.release()));
 }
 
-std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ReadIndirectObject() {
-    std::unique_ptr<TqxPDFIndirectObject> object = ParseIndirectObject();
+std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ReadIndirectObject(std::optional<int32_t> expectedNumber) {
+    std::unique_ptr<TqxPDFIndirectObject> object = ParseIndirectObject(expectedNumber);
     if (!object) return nullptr;
     if (auto* stream = As<TqxPDFStreamObject>(object->Value.get())) {
         int64_t dataPosition = Reader->Position();

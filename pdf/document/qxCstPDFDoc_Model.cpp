@@ -75,7 +75,7 @@ TqxPDFIndirectObject* TqxCustomPDFDocument::FetchObject(int32_t objectNumber,
     if (index >= 0) return ObjectStore->GetObject(index);
     if (!Reader || objectNumber <= 0) return nullptr;
     Reader->SetPosition(GetObjectOffset(objectNumber));
-    fresh = ReadIndirectObject();
+    fresh = ReadIndirectObject(objectNumber);
     return fresh.get();
 }
 
@@ -166,12 +166,10 @@ void TqxCustomPDFDocument::CheckObjectHeaders() {
         if (Reader->PeekString(static_cast<int64_t>(expected.size())) != expected)
             throw EPDFFileCorruptedError(FormatMessage("Object %d does not start at its offset", number));
     };
-    for (const auto& item : XRefItems)
-        if (item && item->EntryType == 'n' && item->ObjectNumber > 0 && item->Offset != 0)
-            check(item->ObjectNumber, item->Offset, item->GenerationNumber);
-    for (size_t number = 1; number < XRefStmItems.size(); ++number)
-        if (const auto& item = XRefStmItems[number]; item && item->EntryType == 1)
-            check(static_cast<int32_t>(number), item->OffsetOrStream, item->GenerationOrIndex);
+    for (int64_t number = 1; number < XRefIndex.Size(); ++number)
+        if (const TqxXRefEntry& entry = XRefIndex.Find(number);
+            entry.Kind == TqxXRefEntry::TKind::InFile && entry.OffsetOrStream != 0)
+            check(static_cast<int32_t>(number), entry.OffsetOrStream, entry.GenerationOrIndex);
 }
 
 void TqxCustomPDFDocument::ReadPageTreeOf(const TqxPDFDictObject& catalog) {

@@ -1,10 +1,13 @@
 // Cross-reference and trailer reading: the parse step of a load. Reads the
 // header, every classic table and cross-reference stream along the /Prev
-// chain, the trailer values (newest first), the file identifier and the
-// objects kept in object streams, and resolves /Encrypt.
+// chain into the index (newest first: the newest entry of a number wins),
+// the trailer values (newest first), the file identifier and the objects
+// kept in object streams, and resolves /Encrypt. A damaged file's index is
+// rebuilt instead (qxCstPDFDoc_Repair.cpp).
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <optional>
 
 #include "qxCstPDFDoc.h"
 #include "qxPDFUtils.h"
@@ -60,20 +63,13 @@ void CheckObjectRun(int64_t first, int64_t count) {
             FormatMessage("Cross-reference entries beyond the highest object number (%d)", kMaxObjectNumber));
 }
 
-// Room for slots up to end, for a list filled slot by slot: one large
-// section takes exactly its room, many small ones still grow the list
-// geometrically. The caller bounds end by what the file can hold.
-template <class T>
-void ReserveSlots(std::vector<std::optional<T>>& list, int64_t end) {
-    const size_t capacity = list.capacity();
-    if (end > static_cast<int64_t>(capacity)) list.reserve(std::max(static_cast<size_t>(end), capacity + capacity / 2));
-}
-
-// Puts item into slot n of a list indexed by object number, padding with empty slots.
-template <class T>
-void PlaceInSlot(std::vector<std::optional<T>>& list, int64_t n, const T& item) {
-    if (n >= static_cast<int64_t>(list.size())) list.resize(static_cast<size_t>(n) + 1);
-    list[static_cast<size_t>(n)] = item;
+// The value of a field of digits only; none for anything else.
+std::optional<int64_t> ParseDigits(std::string_view digits) {
+    int64_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || !IsDigit(digits[0]))
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace
@@ -85,14 +81,15 @@ void TqxCustomPDFDocument::ParseFile(TStream& fileStream) {
         // The document keeps its mapped input until it is freed.
         Reader->SetStreamDataBorrowed(mappedInput_ && &fileStream == mappedInput_.get());
         SetPDFVersion(Reader->ReadHeader());
+        if (Reader->HeaderOffset() > 0)
+            Warning(FormatMessage("%d bytes before the PDF header ignored", Reader->HeaderOffset()));
         xrefOffsetsRead_.clear();
-        int64_t offset = Reader->FindStartXRef();
-        if (IsXRefKeywordAt(offset))
-            ReadXRefTables();
-        else if (IsDigitAt(offset))
-            ReadXRefStreams();
+        if (repairing_)
+            RebuildXRef();
         else
-            throw EPDFFileCorruptedError("File is corrupted");
+            ReadXRefChain(Reader->FindStartXRef());
+        ObjectStore->SetLastObjectNumber(static_cast<int32_t>(XRefIndex.Size()));
+        FinishXRefReading();
 
         if (Trailer->Encrypt && !Trailer->Encrypt->IsNull()) {
             Trailer->Encrypt = ResolveObjectCopy(Trailer->Encrypt.get());
@@ -126,24 +123,26 @@ bool TqxCustomPDFDocument::IsDigitAt(int64_t offset) {
     return !one.empty() && IsDigit(static_cast<uint8_t>(one[0]));
 }
 
-void TqxCustomPDFDocument::ReadXRefTables() {
-    ReadXRefSection(Reader->FindStartXRef());
-    FinishXRefReading();
-    ObjectStore->SetLastObjectNumber(static_cast<int32_t>(XRefItems.size()));
-}
-
-void TqxCustomPDFDocument::ReadXRefStreams() {
-    Status("Reading Cross-Reference Stream Table");
-    ReadXRefStream(Reader->FindStartXRef());
-    FinishXRefReading();
-    ObjectStore->SetLastObjectNumber(static_cast<int32_t>(XRefStmItems.size()));
+// Newest section first, along /Prev. Anything that does not hold together
+// (a /Prev that points nowhere, a cycle) raises: the load then rebuilds the
+// table from the objects themselves rather than read a part of it.
+void TqxCustomPDFDocument::ReadXRefChain(int64_t offset) {
+    while (offset >= 0) {
+        EnterXRefSection(offset);
+        if (IsXRefKeywordAt(offset))
+            offset = ReadXRefSection(offset);
+        else if (IsDigitAt(offset))
+            offset = ReadXRefStream(offset, true);
+        else
+            throw EPDFFileCorruptedError("File is corrupted");
+    }
 }
 
 // Object streams of an encrypted file are encrypted like every stream: they
 // can only be read once a password has been accepted.
 void TqxCustomPDFDocument::FinishXRefReading() {
     bool willBeEncrypted = Trailer->Encrypt && !Trailer->Encrypt->IsNull();
-    if (!XRefStmItems.empty()) {
+    if (hasObjectStreamEntries_) {
         if (willBeEncrypted)
             objectStreamsPending_ = true;
         else
@@ -159,66 +158,84 @@ void TqxCustomPDFDocument::EnterXRefSection(int64_t offset) {
         throw ECrossReferenceError(FormatMessage("Too many cross-reference sections (%d)", kMaxXRefSections));
 }
 
-void TqxCustomPDFDocument::ReadXRefAt(int64_t offset) {
-    if (IsXRefKeywordAt(offset))
-        ReadXRefSection(offset);
-    else if (IsDigitAt(offset))
-        ReadXRefStream(offset);
+void TqxCustomPDFDocument::OfferXRefEntry(int64_t number, const TqxXRefEntry& entry) {
+    if (XRefIndex.Offer(number, entry) && entry.Kind == TqxXRefEntry::TKind::InStream)
+        hasObjectStreamEntries_ = true;
 }
 
-void TqxCustomPDFDocument::ReadXRefSection(int64_t offset) {
-    EnterXRefSection(offset);
+// A classic table, its hidden cross-reference stream (/XRefStm, a hybrid
+// file's entries for objects in object streams) and its free entries, in
+// that order: the table's own in-use entries come first, the stream's
+// entries fill what the table leaves out or marks free. Returns /Prev, or -1.
+int64_t TqxCustomPDFDocument::ReadXRefSection(int64_t offset) {
     Status("Reading Cross-Reference Table");
     Reader->SetPosition(offset);
-    {
-        std::unique_ptr<TqxPDFDictObject> trailer = Reader->ReadTrailer();
-        TakeTrailerValues(*trailer);
-        if (TqxPDFObject* prev = trailer->GetValue("/Prev")) {
-            ReadXRefAt(IntegerValue(prev, "/Prev"));
-            if (TqxPDFObject* xrefStm = trailer->GetValue("/XRefStm"))
-                ReadXRefStream(IntegerValue(xrefStm, "/XRefStm"));
-        }
-    }
+    std::unique_ptr<TqxPDFDictObject> trailer = Reader->ReadTrailer();
+    TakeTrailerValues(*trailer);
 
+    std::vector<std::pair<int64_t, int32_t>> freeEntries;
     Reader->SetPosition(offset);
     SkipToDigit();
     for (;;) {
         int64_t first = TextToInt64(Reader->ReadToken());
         int64_t count = TextToInt64(Reader->ReadToken());
-        if (count == 0) return;
+        if (count == 0) break;
         if (count < 0 || first < 0) throw ECrossReferenceError("Invalid cross-reference subsection");
+        // Three numbers on the line: an entry where a subsection header
+        // belongs, so the count before it was wrong.
+        if (const std::string next = Reader->PeekString(1); next == "n" || next == "f")
+            throw ECrossReferenceError("Invalid cross-reference subsection");
         CheckObjectRun(first, count);
         SkipToDigit();
-        ReserveSlots(XRefItems, first + std::min(count, (Reader->Size() - Reader->Position()) / kXRefEntryBytes));
+        XRefIndex.Reserve(first + std::min(count, (Reader->Size() - Reader->Position()) / kXRefEntryBytes));
         for (int64_t i = 0; i < count; ++i) {
-            char buffer[kXRefEntryBytes];
-            const std::string_view entry = ReadXRefEntry(buffer);
-            int64_t entryOffset = TextToInt64(entry.substr(0, 10));
-            int64_t generation = TextToInt64(entry.substr(10, 6));
-            char type = entry[17];
-            int64_t n = first + i;
-            if (type == 'f') {
-                // A free entry never takes a slot; it only pads the list.
-                if (n > static_cast<int64_t>(XRefItems.size())) XRefItems.resize(static_cast<size_t>(n));
-                continue;
-            }
-            PlaceInSlot(XRefItems, n,
-                        TqxXRefItem(entryOffset, static_cast<int32_t>(generation), type, static_cast<int32_t>(n)));
+            const TqxTableEntry entry = ReadXRefEntry();
+            const int64_t n = first + i;
+            if (entry.type == 'f')
+                freeEntries.emplace_back(n, entry.generation);
+            else
+                OfferXRefEntry(n, TqxXRefEntry::InFile(entry.offset, entry.generation));
         }
         Reader->SkipWhiteSpace();
-        if (Reader->PeekString(7) == "trailer") return;
+        if (Reader->PeekString(7) == "trailer") break;
     }
+
+    if (TqxPDFObject* xrefStm = trailer->GetValue("/XRefStm")) {
+        const int64_t streamOffset = IntegerValue(xrefStm, "/XRefStm");
+        EnterXRefSection(streamOffset);
+        ReadXRefStream(streamOffset, false);
+    }
+    for (auto [n, generation] : freeEntries) OfferXRefEntry(n, TqxXRefEntry::Free(generation));
+    TqxPDFObject* prev = trailer->GetValue("/Prev");
+    return prev ? IntegerValue(prev, "/Prev") : -1;
 }
 
 // One entry of a classic table: 18 bytes of offset, generation and type, then
 // its line end. The line end should be two bytes, but some writers end entries
 // with a single LF: a second byte is taken only when it is white space.
-std::string_view TqxCustomPDFDocument::ReadXRefEntry(char (&buffer)[kXRefEntryBytes]) {
+// Entries whose fields have other widths are read as three tokens.
+TqxCustomPDFDocument::TqxTableEntry TqxCustomPDFDocument::ReadXRefEntry() {
+    const int64_t start = Reader->Position();
+    char buffer[kXRefEntryBytes];
     const std::string_view entry(buffer, static_cast<size_t>(Reader->Read(buffer, kXRefEntryBytes)));
-    if (entry.size() < 18) throw EPDFFileCorruptedError("File is corrupted");
-    std::string next = Reader->PeekString(1);
-    if (!next.empty() && (next[0] == ' ' || next[0] == '\r' || next[0] == '\n')) Reader->Skip(1);
-    return entry;
+    if (entry.size() == kXRefEntryBytes && entry[10] == ' ' && entry[16] == ' ' &&
+        (entry[17] == 'n' || entry[17] == 'f') && static_cast<uint8_t>(entry[18]) <= ' ') {
+        const auto offset = ParseDigits(entry.substr(0, 10));
+        const auto generation = ParseDigits(entry.substr(11, 5));
+        if (offset && generation) {
+            std::string next = Reader->PeekString(1);
+            if (!next.empty() && (next[0] == ' ' || next[0] == '\r' || next[0] == '\n')) Reader->Skip(1);
+            return {*offset, static_cast<int32_t>(*generation), entry[17]};
+        }
+    }
+    Reader->SetPosition(start);
+    Reader->SkipWhiteSpace();
+    const int64_t offset = TextToInt64(Reader->ReadToken());
+    const int64_t generation = TextToInt64(Reader->ReadToken());
+    const std::string type = Reader->ReadToken();
+    if ((type != "n" && type != "f") || generation < 0 || generation > 65535 || offset < 0)
+        throw EPDFFileCorruptedError("File is corrupted");
+    return {offset, static_cast<int32_t>(generation), type[0]};
 }
 
 void TqxCustomPDFDocument::SkipToDigit() {
@@ -229,20 +246,28 @@ void TqxCustomPDFDocument::SkipToDigit() {
     }
 }
 
-void TqxCustomPDFDocument::ReadXRefStream(int64_t offset) {
-    EnterXRefSection(offset);
+// A cross-reference stream at offset: its trailer values and entries.
+// Returns its /Prev when asked to follow it, else -1 (a hidden stream's
+// /Prev is its table's business).
+int64_t TqxCustomPDFDocument::ReadXRefStream(int64_t offset, bool followPrev) {
+    Status("Reading Cross-Reference Stream Table");
     Reader->SetPosition(offset);
     std::unique_ptr<TqxPDFIndirectObject> object = ReadIndirectObject();
     auto* stream = object ? As<TqxPDFStreamObject>(object->Value.get()) : nullptr;
     if (!stream)
         throw ETypeError(std::string("Cross-reference stream: expected Stream Object, found ") +
                          (object && object->Value ? object->Value->GetObjectTypeName() : "nothing"));
-    if (!stream->Data) throw ECrossReferenceError("Cross-reference stream without data");
-    TqxPDFDictObject& dict = *stream->Dict;
+    TakeTrailerValues(*stream->Dict);
+    ReadXRefStreamEntries(*stream, [this](int64_t n, const TqxXRefEntry& entry) { OfferXRefEntry(n, entry); });
+    TqxPDFObject* prev = followPrev ? stream->Dict->GetValue("/Prev") : nullptr;
+    return prev ? IntegerValue(prev, "/Prev") : -1;
+}
 
-    std::unique_ptr<TMemoryStream> data = DecodeXRefStreamData(*stream);
-    TakeTrailerValues(dict);
-    if (TqxPDFObject* prev = dict.GetValue("/Prev")) ReadXRefAt(IntegerValue(prev, "/Prev"));
+void TqxCustomPDFDocument::ReadXRefStreamEntries(TqxPDFStreamObject& stream,
+                                                 const std::function<void(int64_t, const TqxXRefEntry&)>& take) {
+    if (!stream.Data) throw ECrossReferenceError("Cross-reference stream without data");
+    TqxPDFDictObject& dict = *stream.Dict;
+    std::unique_ptr<TMemoryStream> data = DecodeXRefStreamData(stream);
 
     auto* w = As<TqxPDFArrayObject>(dict.GetValue("/W"));
     if (!w) throw ETypeError("/W: expected Array Object");
@@ -272,8 +297,16 @@ void TqxCustomPDFDocument::ReadXRefStream(int64_t offset) {
             for (int b = 0; b < widths[f]; ++b) value = (value << 8) | static_cast<uint8_t>(bytes[pos++]);
             fields[f] = static_cast<int64_t>(value);
         }
-        PlaceInSlot(XRefStmItems, n,
-                    TqxXRefStmItem(static_cast<int32_t>(fields[0]), fields[1], static_cast<int32_t>(fields[2])));
+        // Without a type field every entry is of type 1.
+        const int64_t type = widths[0] == 0 ? 1 : fields[0];
+        const auto third = static_cast<int32_t>(std::min<int64_t>(fields[2], INT32_MAX));
+        if (type == 0)
+            take(n, TqxXRefEntry::Free(third));
+        else if (type == 1)
+            take(n, TqxXRefEntry::InFile(fields[1], third));
+        else if (type == 2)
+            take(n, TqxXRefEntry::InStream(fields[1], third));
+        // Other types name the null object: nothing to take.
         return true;
     };
     auto readRun = [&](int64_t first, int64_t count) {
@@ -288,7 +321,7 @@ void TqxCustomPDFDocument::ReadXRefStream(int64_t offset) {
         for (int i = 0; i + 1 < index->Count(); i += 2) {
             int64_t first = IntegerValue(index->GetItem(i), "/Index");
             int64_t count = IntegerValue(index->GetItem(i + 1), "/Index");
-            if (count == 0 || !readRun(first, count)) break;
+            if (!readRun(first, count)) break;
         }
     } else {
         int64_t size = IntegerValue(dict.GetValue("/Size"), "/Size");
@@ -409,50 +442,87 @@ void TqxCustomPDFDocument::ReadFileIdentifier() {
 
 void TqxCustomPDFDocument::ReadObjectStreams() {
     objectStreamsPending_ = false;
-    std::vector<int64_t> done;
+    // Each object stream is read once, however many entries name it.
+    std::vector<bool> streamsRead(static_cast<size_t>(XRefIndex.Size()));
     // Objects taken from object streams are walked once all of them are
     // stored, so that a reference between two object streams finds its target.
     std::vector<TqxPDFObject*> toWalk;
     bool infoTaken = false;
-    for (size_t slot = 0; slot < XRefStmItems.size(); ++slot) {
-        const std::optional<TqxXRefStmItem>& item = XRefStmItems[slot];
-        if (!item || item->EntryType != 2) continue;
-        int64_t n = item->OffsetOrStream;
-        if (std::find(done.begin(), done.end(), n) != done.end()) continue;
-        done.push_back(n);
-        if (n < 0 || n >= static_cast<int64_t>(XRefStmItems.size())) continue;
-        ReadObjectStream(static_cast<int32_t>(n), toWalk, infoTaken);
+    for (int64_t n = 0; n < XRefIndex.Size(); ++n) {
+        const TqxXRefEntry& entry = XRefIndex.Find(n);
+        if (entry.Kind != TqxXRefEntry::TKind::InStream) continue;
+        const int64_t stream = entry.OffsetOrStream;
+        if (stream <= 0 || stream >= XRefIndex.Size() || streamsRead[static_cast<size_t>(stream)]) continue;
+        streamsRead[static_cast<size_t>(stream)] = true;
+        try {
+            ReadObjectStream(static_cast<int32_t>(stream), toWalk, infoTaken);
+        } catch (const Exception& error) {
+            if (!repairing_) throw;
+            Warning(FormatMessage("object stream %d left out: ", stream) + error.what());
+        }
     }
     for (TqxPDFObject* value : toWalk) LoadReferencedObjects(value);
     if (infoTaken) LoadReferencedObjects(&DocInfo().InfoDict());
 }
 
-void TqxCustomPDFDocument::ReadObjectStream(int32_t number, std::vector<TqxPDFObject*>& toWalk,
-                                            bool& infoTaken) {
-    const std::optional<TqxXRefStmItem>& own = XRefStmItems[static_cast<size_t>(number)];
-    Reader->SetPosition(own ? own->OffsetOrStream : GetObjectOffset(number));
-    std::unique_ptr<TqxPDFIndirectObject> object = ReadIndirectObject();
-    if (!object) return;
+// The decoded data of object stream `number` with its /N and /First; none
+// when the stream holds nothing that can be read.
+std::unique_ptr<TMemoryStream> TqxCustomPDFDocument::ObjectStreamData(int32_t number, int64_t& count, int64_t& first) {
+    const int64_t offset = XRefIndex.OffsetOf(number);
+    if (offset == 0) {
+        Warning(FormatMessage("object stream %d not found; the objects it holds are missing", number));
+        return nullptr;
+    }
+    Reader->SetPosition(offset);
+    std::unique_ptr<TqxPDFIndirectObject> object = ReadIndirectObject(number);
+    if (!object) return nullptr;
     auto* stream = As<TqxPDFStreamObject>(object->Value.get());
     if (!stream)
         throw ETypeError(std::string("Object stream: expected Stream Object, found ") +
                          object->Value->GetObjectTypeName());
-    if (!stream->Data) return;  // its data could not be read: nothing to take from it
+    if (!stream->Data) return nullptr;  // its data could not be read: nothing to take from it
     TqxPDFDictObject& dict = *stream->Dict;
 
     std::unique_ptr<TMemoryStream> data;
     if (TqxPDFObject* filter = ObjectStore->Resolve(dict.GetValue("/Filter"))) {
         std::vector<TqxDecodeFilter> filters = GetDecodeFilters(*filter);
-        if (std::find(filters.begin(), filters.end(), TqxDecodeFilter::ftDCTDecode) != filters.end()) return;
+        if (std::find(filters.begin(), filters.end(), TqxDecodeFilter::ftDCTDecode) != filters.end()) return nullptr;
         data = DecodeStreamData(*stream->Data, filter);
     } else {
         data = std::make_unique<TMemoryStream>(std::string(stream->Data->Bytes()));
     }
     auto* type = As<TqxPDFNameObject>(dict.GetValue("/Type"));
-    if (!type || type->Value != "/ObjStm") return;
+    if (!type || type->Value != "/ObjStm") return nullptr;
 
-    int64_t count = IntegerValue(ObjectStore->Resolve(dict.GetValue("/N")), "/N");
-    int64_t first = IntegerValue(ObjectStore->Resolve(dict.GetValue("/First")), "/First");
+    count = IntegerValue(ObjectStore->Resolve(dict.GetValue("/N")), "/N");
+    first = IntegerValue(ObjectStore->Resolve(dict.GetValue("/First")), "/First");
+    return data;
+}
+
+std::vector<int64_t> TqxCustomPDFDocument::ObjectStreamMembers(int32_t number) {
+    int64_t count = 0, first = 0;
+    std::vector<int64_t> members;
+    std::unique_ptr<TMemoryStream> data = ObjectStreamData(number, count, first);
+    if (!data) return members;
+    TqxPDFStreamReader reader(DocumentID(), data.get());
+    reader.SetPosition(0);
+    for (int64_t i = 0; i < count && reader.Position() < first; ++i) {
+        const int64_t objectNumber = TextToInt64(reader.ReadToken());
+        TextToInt64(reader.ReadToken());
+        CheckObjectNumber(objectNumber);
+        members.push_back(objectNumber);
+    }
+    return members;
+}
+
+// The members of object stream `number` that the index places in it, each at
+// its own index: a member that a newer section defines elsewhere, or a
+// second member of the same number, is an older version and is passed over.
+void TqxCustomPDFDocument::ReadObjectStream(int32_t number, std::vector<TqxPDFObject*>& toWalk,
+                                            bool& infoTaken) {
+    int64_t count = 0, first = 0;
+    std::unique_ptr<TMemoryStream> data = ObjectStreamData(number, count, first);
+    if (!data) return;
     ObjectStreamReader = std::make_unique<TqxPDFStreamReader>(DocumentID(), data.get());
     // The reader refers to data: it must go first, also when a parse below raises.
     struct ReleaseReader {
@@ -465,6 +535,10 @@ void TqxCustomPDFDocument::ReadObjectStream(int32_t number, std::vector<TqxPDFOb
         int64_t objectNumber = TextToInt64(reader.ReadToken());
         int64_t offset = TextToInt64(reader.ReadToken());
         CheckObjectNumber(objectNumber);
+        const TqxXRefEntry& entry = XRefIndex.Find(objectNumber);
+        if (entry.Kind != TqxXRefEntry::TKind::InStream || entry.OffsetOrStream != number ||
+            entry.GenerationOrIndex != i)
+            continue;
         int64_t resume = reader.Position();
         reader.SetPosition(first + offset);
         std::unique_ptr<TqxPDFObject> value = reader.ParseObject();
@@ -474,6 +548,10 @@ void TqxCustomPDFDocument::ReadObjectStream(int32_t number, std::vector<TqxPDFOb
         auto* valueDict = As<TqxPDFDictObject>(value.get());
         auto* valueType = valueDict ? As<TqxPDFNameObject>(valueDict->GetValue("/Type")) : nullptr;
         bool isPagesNode = valueType && valueType->Value == "/Pages";
+        if (repairing_ && Trailer->RootObjectNumber <= 0 && valueType && valueType->Value == "/Catalog") {
+            Warning(FormatMessage("catalog taken from object %d", objectNumber));
+            Trailer->RootObjectNumber = static_cast<int32_t>(objectNumber);
+        }
         if (Trailer->Info && objectNumber == Trailer->Info->ObjectNumber) {
             if (valueDict) {
                 DocInfo().SetInfoDict(CloneOf(*valueDict));

@@ -1,5 +1,5 @@
-// The store of a document's indirect objects, the cross-reference entries read
-// from a file, the trailer values kept after loading, and the header version.
+// The store of a document's indirect objects, the trailer values kept after
+// loading, and the header version.
 #pragma once
 
 #include <cstdint>
@@ -17,29 +17,6 @@ namespace qx {
 // The version a file header declares. 1.7 and 2.0 are read like the others;
 // the writer always writes 1.4 whatever was read.
 enum class TqxPDFVersion : uint8_t { pvPDF10, pvPDF11, pvPDF12, pvPDF13, pvPDF14, pvPDF15, pvPDF16, pvPDF17, pvPDF20 };
-
-// One entry of a classic cross-reference table.
-class TqxXRefItem {
-public:
-    TqxXRefItem(int64_t offset, int32_t generationNumber, char entryType, int32_t objectNumber)
-        : GenerationNumber(generationNumber), EntryType(entryType), ObjectNumber(objectNumber), Offset(offset) {}
-
-    int32_t GenerationNumber;
-    char EntryType;  // 'n' in use, 'f' free
-    int32_t ObjectNumber;
-    int64_t Offset;  // of the object header from the start of the file
-};
-
-// One entry of a cross-reference stream.
-class TqxXRefStmItem {
-public:
-    TqxXRefStmItem(int32_t entryType, int64_t offsetOrStream, int32_t generationOrIndex)
-        : EntryType(entryType), OffsetOrStream(offsetOrStream), GenerationOrIndex(generationOrIndex) {}
-
-    int32_t EntryType;        // 0 free, 1 in use at an offset, 2 inside an object stream
-    int64_t OffsetOrStream;   // byte offset (type 1) or object number of the object stream (type 2)
-    int32_t GenerationOrIndex;  // generation (type 1) or index within the object stream (type 2)
-};
 
 // The trailer values that matter after loading. Owns Encrypt, Info and ID.
 class TqxPDFTrailer {

@@ -107,8 +107,11 @@ public:
     // length correction and errors, without copying or decrypting it.
     void SkipStreamData(int64_t length);
 
-    // Reads "%PDF-1.0" to "%PDF-1.7" and "%PDF-2.0" at the start of the data.
+    // Reads "%PDF-1.0" to "%PDF-1.7" and "%PDF-2.0" at the start of the data,
+    // or where it stands within the first kilobyte.
     TqxPDFVersion ReadHeader();
+    // Where the header read last stood.
+    int64_t HeaderOffset() const { return headerOffset_; }
     // The offset after the last "startxref" of the data.
     int64_t FindStartXRef();
     // Scans forward to the keyword "trailer" and reads the dictionary after it.
@@ -172,6 +175,7 @@ private:
     void FinishStreamData(int64_t dataLength);
 
     int32_t documentID_;
+    int64_t headerOffset_ = 0;
     const TqxPDFDecrypt* decryptor_ = nullptr;
     bool stringsUndecrypted_ = false;
     bool streamDataBorrowed_ = false;

@@ -51,7 +51,12 @@ std::string ReadAt(TStream& stream, int64_t position, int64_t count) {
 }  // namespace
 
 TqxPDFVersion TqxPDFStreamReader::ReadHeader() {
+    // Some writers put a few bytes (a mail header, a byte-order mark) before it.
+    constexpr int64_t kHeaderSearch = 1024;
     SetPosition(0);
+    const size_t found = PeekString(kHeaderSearch + 5).find("%PDF-");
+    headerOffset_ = found == std::string::npos ? 0 : static_cast<int64_t>(found);
+    SetPosition(headerOffset_);
     const std::string token = ReadToken();
     const std::string prefix = token.substr(0, 7);
     const bool major1 = prefix == "%PDF-1.";

@@ -1,6 +1,7 @@
-// Damaged and hostile files that were mishandled (most found by fuzzing): each must be
-// refused with an engine exception (and, under the sanitizers, without any
-// memory fault on the way out).
+// Damaged and hostile files that were mishandled (most found by fuzzing): the
+// strict read must refuse each with an engine exception (and, under the
+// sanitizers, without any memory fault on the way out); the load then either
+// rebuilds the table from the objects, which are all there, or refuses too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +63,7 @@ struct HostileCase {
     const char* name;
     std::function<std::string()> bytes;
     const char* messagePart;  // a part of the refusal's message
+    bool rebuilt;             // the load reads the objects without the table
 };
 
 const HostileCase kCases[] = {
@@ -69,7 +71,7 @@ const HostileCase kCases[] = {
     // header of the stream failed to parse.
     {"ObjectStreamHeaderNotANumber",
      [] { return WithObjectStream("/N 2 /First 8", "1 0 two 9 << /Type /Catalog /Pages 2 0 R >>"); },
-     "is not a valid integer value"},
+     "is not a valid integer value", false},
     // Counts near the 64-bit limit overflowed the check of the last object number.
     {"SubsectionCountNearTheLimit",
      [] {
@@ -79,7 +81,7 @@ const HostileCase kCases[] = {
              return at;
          });
      },
-     kBeyondTheLimit},
+     kBeyondTheLimit, true},
     {"SubsectionStartNearTheLimit",
      [] {
          return WithXRef([](PdfFileBuilder& pdf) {
@@ -88,7 +90,7 @@ const HostileCase kCases[] = {
              return at;
          });
      },
-     "Invalid object number in cross-reference data"},
+     "Invalid object number in cross-reference data", true},
     {"IndexNearTheLimit",
      [] {
          return WithXRef([](PdfFileBuilder& pdf) {
@@ -97,28 +99,43 @@ const HostileCase kCases[] = {
                                std::string(8, '\0'));
          });
      },
-     "Invalid object number in cross-reference data"},
+     "Invalid object number in cross-reference data", true},
     {"SizeOfBillions",
      [] {
          return WithXRef([](PdfFileBuilder& pdf) {
              return pdf.Stream(20, "/Type /XRef /Size 4000000000 /Root 1 0 R /W [1 2 1]", std::string(8, '\0'));
          });
      },
-     kBeyondTheLimit},
+     kBeyondTheLimit, true},
 };
 
 class HostileInput : public testing::TestWithParam<HostileCase> {};
 
-TEST_P(HostileInput, IsRefusedWithAnEngineException) {
+TEST_P(HostileInput, IsRefusedStrictlyThenRebuiltOrRefused) {
     const HostileCase& c = GetParam();
+    const std::string bytes = c.bytes();
+    try {
+        TMemoryStream stream(bytes);
+        TqxPDFDocument strict;
+        strict.ParseFile(stream);
+        FAIL() << "parsed";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+    }
+
     PdfFileBuilder file("");
-    file.Raw(c.bytes());
+    file.Raw(bytes);
     const std::string path = file.Save(std::string(c.name) + ".pdf").string();
     TqxPDFDocument doc;
     try {
-        doc.LoadFromFile(path);
-        FAIL() << "loaded";
+        ASSERT_TRUE(doc.LoadFromFile(path));
+        EXPECT_TRUE(c.rebuilt) << "loaded";
+        EXPECT_EQ(doc.PageCount(), 1);
+        ASSERT_FALSE(doc.Warnings().empty());
+        EXPECT_NE(doc.Warnings().front().find("cross-reference table rebuilt"), std::string::npos);
+        EXPECT_NE(doc.Warnings().front().find(c.messagePart), std::string::npos) << doc.Warnings().front();
     } catch (const Exception& e) {
+        EXPECT_FALSE(c.rebuilt) << e.what();
         EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
     }
 }

@@ -106,20 +106,31 @@ TEST(ReferenceWalk, Warnings) {
     EXPECT_EQ(parsed.warnings, std::vector<std::string>{"Stream Object found inside Array!"});
 }
 
-TEST(ReferenceWalk, SelfReferencesAndMismatchedHeadersEnd) {
+TEST(ReferenceWalk, SelfReferencesEnd) {
     PdfFileBuilder pdf;
     pdf.Object(1, "<< /Type /Catalog >>");
     pdf.Object(3, "<< /Length 2 /Self 3 0 R >>\nstream\nab\nendstream");
-    // The entry of object 5 leads to a header that says 7: stored under 7, never read again.
-    pdf.RawObject(5, "7 0 obj\n<< /Back 5 0 R >>\nendobj\n");
     Parsed parsed(WithTable(pdf));
     parsed.Load(3);
     EXPECT_EQ(parsed.StoredCount(3), 1);
     EXPECT_EQ(parsed.Stored(3)->UseCount, 2);
     EXPECT_EQ(DataOf(parsed.Stored(3)), "ab");
-    parsed.Load(5);
-    EXPECT_EQ(parsed.StoredCount(7), 1);
-    EXPECT_EQ(parsed.StoredCount(5), 0);
+}
+
+// An entry that leads to a header of another number means the table is
+// wrong: the strict read says so (and the load then rebuilds the table).
+TEST(ReferenceWalk, AHeaderOfAnotherNumberIsAWrongTable) {
+    PdfFileBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog >>");
+    pdf.RawObject(5, "7 0 obj\n<< /Back 5 0 R >>\nendobj\n");
+    Parsed parsed(WithTable(pdf));
+    try {
+        parsed.Load(5);
+        FAIL() << "no exception";
+    } catch (const qxCstPDFDoc::ECrossReferenceError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Object 5 is not at its offset", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(parsed.StoredCount(7), 0);
 }
 
 // Chains far deeper than a recursive walk could follow on an 8 MiB stack.

@@ -42,7 +42,7 @@ std::string MessageOf(const std::string& bytes) {
 
 }  // namespace
 
-TEST(XRefTables, NewerSectionsWinAndFreeEntriesKeepOlderOnes) {
+TEST(XRefTables, NewerSectionsWinAndFreeEntriesHideOlderOnes) {
     PdfFileBuilder pdf;
     BasicObjects(pdf);
     pdf.Object(4, "<< /Producer (old) >>");
@@ -59,7 +59,9 @@ TEST(XRefTables, NewerSectionsWinAndFreeEntriesKeepOlderOnes) {
     Parsed parsed(pdf.Bytes());
     EXPECT_NE(old5, new5);
     EXPECT_EQ(OffsetOf(parsed.doc, 5), new5);
-    EXPECT_EQ(OffsetOf(parsed.doc, 7), old7);
+    EXPECT_NE(old7, 0);
+    EXPECT_EQ(OffsetOf(parsed.doc, 7), 0);  // deleted by the update
+    EXPECT_EQ(parsed.doc.XRefIndex.Find(7).Kind, TqxXRefEntry::TKind::Free);
     EXPECT_EQ(parsed.doc.Trailer->RootObjectNumber, 6);  // newest /Root
     ASSERT_TRUE(parsed.doc.Trailer->Info);               // only in the older trailer
     EXPECT_EQ(parsed.doc.Trailer->Info->ObjectNumber, 4);
@@ -78,7 +80,7 @@ TEST(XRefTables, SubsectionWithCountZeroEndsTheTable) {
     pdf.XRefTable(entries, "<< /Size 4 /Root 1 0 R >>", false);
     pdf.StartXRef(at);
     Parsed parsed(pdf.Bytes());
-    EXPECT_TRUE(parsed.doc.XRefItems.empty());
+    EXPECT_TRUE(parsed.doc.XRefIndex.Empty());
     EXPECT_EQ(OffsetOf(parsed.doc, 1), 0);
 }
 
@@ -103,7 +105,9 @@ TEST(XRefTables, StartXRefMayPointOneWhiteSpaceByteEarly) {
     }
 }
 
-TEST(XRefTables, XRefStmIsFollowedOnlyBesidePrev) {
+// A hybrid file's hidden stream belongs to its table's section, whether an
+// older section follows or not.
+TEST(XRefTables, XRefStmIsFollowedWithOrWithoutPrev) {
     for (bool withPrev : {false, true}) {
         PdfFileBuilder pdf;
         BasicObjects(pdf);
@@ -115,7 +119,7 @@ TEST(XRefTables, XRefStmIsFollowedOnlyBesidePrev) {
         if (withPrev) trailer += " /Prev " + std::to_string(first);
         pdf.XRefTable({{0, 'f', 0, 65535}}, trailer + " >>");
         Parsed parsed(pdf.Bytes());
-        EXPECT_EQ(OffsetOf(parsed.doc, 8), withPrev ? eight : 0) << withPrev;
+        EXPECT_EQ(OffsetOf(parsed.doc, 8), eight) << withPrev;
     }
 }
 
@@ -177,9 +181,11 @@ TEST(XRefStreams, WidthsAndIndexPlaceEntries) {
         {"[1 2 1]", "/Index [0 3 10 2]",
          std::string("\x00\x00\x00\xff" "\x01\x00\x10\x00" "\x02\x00\x05\x03" "\x01\x01\x00\x00" "\x01\x01\x10\x07", 20),
          {{0, 0, 0, 255}, {1, 1, 16, 0}, {2, 2, 5, 3}, {10, 1, 256, 0}, {11, 1, 272, 7}}},
-        {"[0 2 1]", "/Index [0 2]", std::string("\x00\x10\x00" "\x00\x20\x01", 6), {{0, 0, 16, 0}, {1, 0, 32, 1}}},
+        // Without a type field every entry is of type 1.
+        {"[0 2 1]", "/Index [0 2]", std::string("\x00\x10\x00" "\x00\x20\x01", 6), {{0, 1, 16, 0}, {1, 1, 32, 1}}},
+        // An empty run in between lists nothing.
         {"[1 2 1]", "/Index [5 1 0 0 7 1]", std::string("\x01\x00\x10\x00" "\x01\x00\x20\x00", 8),
-         {{5, 1, 16, 0}}},
+         {{5, 1, 16, 0}, {7, 1, 32, 0}}},
     };
     for (const Case& c : cases) {
         PdfFileBuilder pdf;
@@ -187,16 +193,15 @@ TEST(XRefStreams, WidthsAndIndexPlaceEntries) {
         int64_t at = pdf.Stream(20, "/Type /XRef /Size 21 /Root 1 0 R /W " + c.w + " " + c.index, c.data);
         pdf.StartXRef(at);
         Parsed parsed(pdf.Bytes());
+        const TqxXRefIndex& index = parsed.doc.XRefIndex;
         size_t filled = 0;
-        for (const auto& item : parsed.doc.XRefStmItems) filled += item ? 1 : 0;
+        for (int64_t n = 0; n < index.Size(); ++n) filled += index.Find(n).Kind != TqxXRefEntry::TKind::Unset;
         EXPECT_EQ(filled, c.expected.size()) << c.w << c.index;
         for (auto [number, type, field2, field3] : c.expected) {
-            ASSERT_LT(static_cast<size_t>(number), parsed.doc.XRefStmItems.size());
-            const std::optional<TqxXRefStmItem>& item = parsed.doc.XRefStmItems[number];
-            ASSERT_TRUE(item) << number;
-            EXPECT_EQ(item->EntryType, type) << number;
-            EXPECT_EQ(item->OffsetOrStream, field2) << number;
-            EXPECT_EQ(item->GenerationOrIndex, field3) << number;
+            const TqxXRefEntry& entry = index.Find(number);
+            EXPECT_EQ(static_cast<int>(entry.Kind), type + 1) << number;  // the kinds in type order, after Unset
+            EXPECT_EQ(entry.OffsetOrStream, type == 0 ? 0 : field2) << number;
+            EXPECT_EQ(entry.GenerationOrIndex, field3) << number;
         }
     }
 }
@@ -209,8 +214,7 @@ TEST(XRefStreams, NewerFreeEntryReplacesOlderInUseEntryAlongPrev) {
     pdf.XRefStream(11, {{4, 'f', 0, 1}}, "/Size 12 /Prev " + std::to_string(first));
     Parsed parsed(pdf.Bytes());
     EXPECT_NE(four, 0);
-    ASSERT_TRUE(parsed.doc.XRefStmItems[4]);
-    EXPECT_EQ(parsed.doc.XRefStmItems[4]->EntryType, 0);
+    EXPECT_EQ(parsed.doc.XRefIndex.Find(4).Kind, TqxXRefEntry::TKind::Free);
     EXPECT_EQ(parsed.doc.GetObjectOffset(4), 0);
     EXPECT_NE(parsed.doc.GetObjectOffset(3), 0);
     EXPECT_EQ(parsed.doc.Trailer->RootObjectNumber, 1);

@@ -146,6 +146,14 @@ TEST(ReadHeader, ReadsVersionsUpTo17And20) {
     }
 }
 
+TEST(ReadHeader, PassesOverJunkWithinTheFirstKilobyte) {
+    for (const std::string junk : {std::string("\n"), std::string(" "), std::string(1019, 'x') + "\r\n"}) {
+        ReaderOver r(junk + "%PDF-1.5\n1 0 obj");
+        EXPECT_EQ(r.reader.ReadHeader(), TqxPDFVersion::pvPDF15) << junk.size();
+        EXPECT_EQ(r.reader.HeaderOffset(), static_cast<int64_t>(junk.size()));
+    }
+}
+
 TEST(ReadHeader, RefusesNewerVersionsAndGarbage) {
     struct Refusal {
         const char* header;
@@ -155,7 +163,6 @@ TEST(ReadHeader, RefusesNewerVersionsAndGarbage) {
                              Refusal{"%PDF-1.9\n", "Unsupported PDF Version (%PDF-1.9)"},
                              Refusal{"%PDF-2.1\n", "Unsupported PDF Version (%PDF-2.1)"},
                              Refusal{"%PDF-2.9%x\n", "Unsupported PDF Version (%PDF-2.9%x)"},
-                             Refusal{"\n%PDF-1.4\n", "Invalid PDF Header (\n%PDF-1)"},
                              Refusal{"%pdf-1.4\n", "Invalid PDF Header (%pdf-1.)"},
                              Refusal{"%PDF-3.0\n", "Invalid PDF Header (%PDF-3.)"},
                              Refusal{"GIF89a", "Invalid PDF Header (GIF89a)"}, Refusal{"", "Invalid PDF Header ()"},
@@ -165,7 +172,8 @@ TEST(ReadHeader, RefusesNewerVersionsAndGarbage) {
     }
     EXPECT_THROW(ReaderOver("%PDF-1.8").reader.ReadHeader(), qxPDFUtils::EUnsupportedVersion);
     EXPECT_THROW(ReaderOver("%PDF-2.1").reader.ReadHeader(), qxPDFUtils::EUnsupportedVersion);
-    EXPECT_THROW(ReaderOver(" %PDF-1.4").reader.ReadHeader(), qxPDFUtils::EInvalidHeader);
+    // Junk is passed over only within the first kilobyte.
+    EXPECT_THROW(ReaderOver(std::string(1030, ' ') + "%PDF-1.4").reader.ReadHeader(), qxPDFUtils::EInvalidHeader);
     EXPECT_THROW(ReaderOver("%PDF-1.x").reader.ReadHeader(), EConvertError);
 }
 
