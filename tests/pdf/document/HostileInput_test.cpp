@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "Locking.h"
 #include "PdfFileBuilder.h"
 #include "pdf/security/RunTool.h"
 #include "qxPDFDoc.h"
@@ -41,20 +42,6 @@ std::string WithXRef(const std::function<int64_t(PdfFileBuilder&)>& xref) {
     pdf.Object(3, "<< /Type /Page /Parent 2 0 R >>");
     pdf.StartXRef(xref(pdf));
     return pdf.Bytes();
-}
-
-// The file locked as the lock job locks it (RC4 128-bit, empty user
-// password); returns the output's path.
-std::string Locked(const std::string& in, const std::string& name) {
-    const std::string out = (qx::test::TempDir() / (name + "-locked.pdf")).string();
-    TqxPDFDocument doc;
-    if (!doc.LoadFromFile(in)) throw Exception("not loaded: " + in);
-    doc.Encryption().SetEnabled(true);
-    doc.Encryption().SetLevel(TqxPDFEncryptionLevel::el128bit);
-    doc.Encryption().SetOwnerPassword("owner");
-    doc.Encryption().SetUserPassword("");
-    doc.SaveToFile(out, TqxNeedAppearances::naKeep);
-    return out;
 }
 
 const char kBeyondTheLimit[] = "Cross-reference entries beyond the highest object number";
@@ -172,7 +159,7 @@ TEST_P(HostileInputThatLocks, SurvivesTheLockAndTheReload) {
     pdf.Object(5, "<< /F5 9 0 R >>");  // object 9 exists nowhere
     pdf.Object(6, c.object6);
     pdf.Table("<< /Size 7 /Root 1 0 R >>");
-    const std::string out = Locked(pdf.Save(std::string(c.name) + ".pdf").string(), c.name);
+    const std::string out = qx::test::LockedCopy(pdf.Save(std::string(c.name) + ".pdf").string(), c.name);
 
     TqxPDFDocument reloaded;
     ASSERT_TRUE(reloaded.LoadFromFile(out));
@@ -197,7 +184,7 @@ TEST(HostileInputThatLocks, CrossReferenceStreamAsPageContentStaysUnencrypted) {
     entries.push_back({20, 'n', pdf.Offset()});
     pdf.XRefStream(20, entries, "/Size 21 /Root 1 0 R");
     const std::string in = pdf.Save("xref-stream-as-contents.pdf").string();
-    const std::string out = Locked(in, "xref-stream-as-contents");
+    const std::string out = qx::test::LockedCopy(in, "xref-stream-as-contents");
 
     TqxPDFDocument input;
     ASSERT_TRUE(input.LoadFromFile(in));
