@@ -83,6 +83,7 @@ void TqxCustomPDFDocument::ParseFile(TStream& fileStream) {
         SetPDFVersion(Reader->ReadHeader());
         if (Reader->HeaderOffset() > 0)
             Warning(FormatMessage("%d bytes before the PDF header ignored", Reader->HeaderOffset()));
+        if (Reader->HeaderVersionGuessed()) Warning("unknown PDF version read as the newest known one");
         xrefOffsetsRead_.clear();
         if (repairing_)
             RebuildXRef();
@@ -491,8 +492,9 @@ std::unique_ptr<TMemoryStream> TqxCustomPDFDocument::ObjectStreamData(int32_t nu
     } else {
         data = std::make_unique<TMemoryStream>(std::string(stream->Data->Bytes()));
     }
+    // Entries name it as an object stream: a wrong /Type does not make it less of one.
     auto* type = As<TqxPDFNameObject>(dict.GetValue("/Type"));
-    if (!type || type->Value != "/ObjStm") return nullptr;
+    if (!type || type->Value != "/ObjStm") Warning(FormatMessage("object stream %d has the wrong /Type", number));
 
     count = IntegerValue(ObjectStore->Resolve(dict.GetValue("/N")), "/N");
     first = IntegerValue(ObjectStore->Resolve(dict.GetValue("/First")), "/First");

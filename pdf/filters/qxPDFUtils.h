@@ -94,12 +94,6 @@ public:
     using Exception::Exception;
 };
 
-// "Unsupported PDF Version (%s)"
-class EUnsupportedVersion : public Exception {
-public:
-    using Exception::Exception;
-};
-
 class EInvalidPermission : public Exception {
 public:
     explicit EInvalidPermission(std::string message = "Invalid permission in encryption dictionary") : Exception(std::move(message)) {}

@@ -54,7 +54,12 @@ TqxDecodeFilter GetDecodeFilter(std::string_view nameText) {
         {"/ASCIIHexDecode", TqxDecodeFilter::ftASCIIHexDecode},   {"/ASCII85Decode", TqxDecodeFilter::ftASCII85Decode},
         {"/LZWDecode", TqxDecodeFilter::ftLZWDecode},             {"/FlateDecode", TqxDecodeFilter::ftFlateDecode},
         {"/RunLengthDecode", TqxDecodeFilter::ftRunLengthDecode}, {"/DCTDecode", TqxDecodeFilter::ftDCTDecode},
-        {"/A85", TqxDecodeFilter::ftASCII85Decode},               {"/CCITTFaxDecode", TqxDecodeFilter::ftCCITTFaxDecode},
+        {"/CCITTFaxDecode", TqxDecodeFilter::ftCCITTFaxDecode},
+        // The abbreviations of inline images, which some writers use for streams too.
+        {"/AHx", TqxDecodeFilter::ftASCIIHexDecode}, {"/A85", TqxDecodeFilter::ftASCII85Decode},
+        {"/LZW", TqxDecodeFilter::ftLZWDecode},      {"/Fl", TqxDecodeFilter::ftFlateDecode},
+        {"/RL", TqxDecodeFilter::ftRunLengthDecode}, {"/CCF", TqxDecodeFilter::ftCCITTFaxDecode},
+        {"/DCT", TqxDecodeFilter::ftDCTDecode},
     };
     for (const Known& k : kKnown)
         if (k.name == nameText) return k.filter;

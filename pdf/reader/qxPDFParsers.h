@@ -108,8 +108,11 @@ public:
     void SkipStreamData(int64_t length);
 
     // Reads "%PDF-1.0" to "%PDF-1.7" and "%PDF-2.0" at the start of the data,
-    // or where it stands within the first kilobyte.
+    // or where it stands within the first kilobyte; later minor versions of
+    // 1 and 2 as 1.7 and 2.0.
     TqxPDFVersion ReadHeader();
+    // Whether the header read last named a version newer than the one returned.
+    bool HeaderVersionGuessed() const { return headerVersionGuessed_; }
     // Where the header read last stood.
     int64_t HeaderOffset() const { return headerOffset_; }
     // The offset after the last "startxref" of the data.
@@ -176,6 +179,7 @@ private:
 
     int32_t documentID_;
     int64_t headerOffset_ = 0;
+    bool headerVersionGuessed_ = false;
     const TqxPDFDecrypt* decryptor_ = nullptr;
     bool stringsUndecrypted_ = false;
     bool streamDataBorrowed_ = false;

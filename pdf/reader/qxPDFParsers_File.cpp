@@ -66,10 +66,12 @@ TqxPDFVersion TqxPDFStreamReader::ReadHeader() {
         throw EConvertError(FormatMessage("'%s' is not a valid integer value", minorText));
     }
     const int minor = minorText[0] - '0';
-    // Versions newer than the newest one known are refused, not guessed at.
-    if (major1 && minor <= 7) return static_cast<TqxPDFVersion>(minor);
-    if (!major1 && minor == 0) return TqxPDFVersion::pvPDF20;
-    throw qxPDFUtils::EUnsupportedVersion(FormatMessage("Unsupported PDF Version (%s)", token));
+    // A minor version newer than the newest one known (some writers claim
+    // 1.8 for 1.7 with extensions) is read as that newest one, as other
+    // readers do; what it may add is kept as it stands.
+    headerVersionGuessed_ = major1 ? minor > 7 : minor > 0;
+    if (major1) return static_cast<TqxPDFVersion>(std::min(minor, 7));
+    return TqxPDFVersion::pvPDF20;
 }
 
 int64_t TqxPDFStreamReader::FindStartXRef() {

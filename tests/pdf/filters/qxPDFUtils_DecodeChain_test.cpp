@@ -31,15 +31,18 @@ TEST(DecodeChain, FilterNames) {
         {"/A85", F::ftASCII85Decode},             {"/FlateDecode", F::ftFlateDecode},
         {"/RunLengthDecode", F::ftRunLengthDecode}, {"/LZWDecode", F::ftLZWDecode},
         {"/CCITTFaxDecode", F::ftCCITTFaxDecode}, {"/DCTDecode", F::ftDCTDecode},
+        // Abbreviations, as inline images use them.
+        {"/AHx", F::ftASCIIHexDecode}, {"/LZW", F::ftLZWDecode}, {"/Fl", F::ftFlateDecode},
+        {"/RL", F::ftRunLengthDecode}, {"/CCF", F::ftCCITTFaxDecode}, {"/DCT", F::ftDCTDecode},
     };
     for (auto [name, filter] : known) {
         EXPECT_EQ(GetDecodeFilter(name), filter) << name;
-        // The writer's way back from a name to the value.
-        if (std::string_view(name) != "/A85") {
+        // The writer's way back from a full name to the value.
+        if (std::string_view(name).ends_with("Decode")) {
             EXPECT_EQ(IndexOfText(DecodeFilterNames, name), static_cast<int>(filter)) << name;
         }
     }
-    for (const char* unknown : {"/AHx", "/Fl", "/flatedecode", "FlateDecode", "/JBIG2Decode", ""}) {
+    for (const char* unknown : {"/Flate", "/flatedecode", "FlateDecode", "/JBIG2Decode", ""}) {
         EXPECT_EQ(MessageOf<qxPDFUtils::EUnsupportedFilterError>([&] { GetDecodeFilter(unknown); }),
                   std::string("Unsupported filter (") + unknown + ")");
     }

@@ -154,24 +154,30 @@ TEST(ReadHeader, PassesOverJunkWithinTheFirstKilobyte) {
     }
 }
 
-TEST(ReadHeader, RefusesNewerVersionsAndGarbage) {
+TEST(ReadHeader, ReadsLaterMinorVersionsAsTheNewestKnown) {
+    for (const HeaderCase& c : {HeaderCase{"%PDF-1.8\n", TqxPDFVersion::pvPDF17}, HeaderCase{"%PDF-1.9", TqxPDFVersion::pvPDF17},
+                                HeaderCase{"%PDF-2.1\n", TqxPDFVersion::pvPDF20}, HeaderCase{"%PDF-2.9%x", TqxPDFVersion::pvPDF20}}) {
+        ReaderOver r(c.header);
+        EXPECT_EQ(r.reader.ReadHeader(), c.version) << c.header;
+        EXPECT_TRUE(r.reader.HeaderVersionGuessed()) << c.header;
+    }
+    ReaderOver known("%PDF-2.0\n");
+    known.reader.ReadHeader();
+    EXPECT_FALSE(known.reader.HeaderVersionGuessed());
+}
+
+TEST(ReadHeader, RefusesOtherMajorVersionsAndGarbage) {
     struct Refusal {
         const char* header;
         const char* message;
     };
-    for (const Refusal& c : {Refusal{"%PDF-1.8\n", "Unsupported PDF Version (%PDF-1.8)"},
-                             Refusal{"%PDF-1.9\n", "Unsupported PDF Version (%PDF-1.9)"},
-                             Refusal{"%PDF-2.1\n", "Unsupported PDF Version (%PDF-2.1)"},
-                             Refusal{"%PDF-2.9%x\n", "Unsupported PDF Version (%PDF-2.9%x)"},
-                             Refusal{"%pdf-1.4\n", "Invalid PDF Header (%pdf-1.)"},
+    for (const Refusal& c : {Refusal{"%pdf-1.4\n", "Invalid PDF Header (%pdf-1.)"},
                              Refusal{"%PDF-3.0\n", "Invalid PDF Header (%PDF-3.)"},
                              Refusal{"GIF89a", "Invalid PDF Header (GIF89a)"}, Refusal{"", "Invalid PDF Header ()"},
                              Refusal{"%PDF-1.x\n", "'x' is not a valid integer value"},
                              Refusal{"%PDF-1.\n", "'' is not a valid integer value"}}) {
         EXPECT_EQ(MessageOf<Exception>([&] { ReaderOver(c.header).reader.ReadHeader(); }), c.message) << c.header;
     }
-    EXPECT_THROW(ReaderOver("%PDF-1.8").reader.ReadHeader(), qxPDFUtils::EUnsupportedVersion);
-    EXPECT_THROW(ReaderOver("%PDF-2.1").reader.ReadHeader(), qxPDFUtils::EUnsupportedVersion);
     // Junk is passed over only within the first kilobyte.
     EXPECT_THROW(ReaderOver(std::string(1030, ' ') + "%PDF-1.4").reader.ReadHeader(), qxPDFUtils::EInvalidHeader);
     EXPECT_THROW(ReaderOver("%PDF-1.x").reader.ReadHeader(), EConvertError);
