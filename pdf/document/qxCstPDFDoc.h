@@ -535,6 +535,8 @@ private:
     void KeepOtherCatalogEntries(TqxPDFDictObject& catalog);
     void ReadPageTreeNode(int32_t objectNumber, const TqxPDFDictObject* inherited,
                           std::vector<int32_t>& visitedNodes, int depth);
+    std::string_view PageTreeNodeKind(TqxPDFDictObject& node, int32_t objectNumber);
+    int32_t KidObjectNumber(TqxPDFObject* kid, int32_t parentNumber);
     void ReadNamesDests(TqxPDFDictObject& names);
     void AddNamedDestination(const std::string& name, TqxPDFObject* value);
     // Object n of generation 0: the stored one, or one read from its offset

@@ -290,10 +290,10 @@ void TqxCustomPDFDocument::ReadPageTreeNode(int32_t objectNumber, const TqxPDFDi
     std::unique_ptr<TqxPDFIndirectObject> fresh;
     TqxPDFIndirectObject* object = FetchObject(objectNumber, fresh);
     auto* dict = object ? As<TqxPDFDictObject>(object->Value.get()) : nullptr;
-    const auto* type = dict ? As<TqxPDFNameObject>(dict->GetValue("/Type")) : nullptr;
-    if (!type) throw qxPDFUtils::EUnexpectedError("Unexpected Error");
+    if (!dict) throw qxPDFUtils::EUnexpectedError("Unexpected Error");
+    const std::string_view kind = PageTreeNodeKind(*dict, objectNumber);
 
-    if (type->Value == "/Pages") {
+    if (kind == "/Pages") {
         // A node reached twice would repeat its pages (and loop for a cycle).
         if (std::find(visitedNodes.begin(), visitedNodes.end(), objectNumber) != visitedNodes.end())
             throw EPDFFileCorruptedError(FormatMessage("Page tree node %d is reached twice", objectNumber));
@@ -310,14 +310,12 @@ void TqxCustomPDFDocument::ReadPageTreeNode(int32_t objectNumber, const TqxPDFDi
             }
         }
         for (int i = 0; kids.Object && i < kids.Object->Count(); ++i) {
-            auto* kid = As<TqxPDFIndirectReference>(kids.Object->GetItem(i));
-            if (!kid)
-                throw EPDFFileCorruptedError(FormatMessage("Page tree node %d has a kid that is not a reference", objectNumber));
-            ReadPageTreeNode(kid->ObjectNumber, inheritedHere.get(), visitedNodes, depth + 1);
+            TqxPDFObject* item = kids.Object->GetItem(i);
+            const int32_t kid = KidObjectNumber(item, objectNumber);
+            ReadPageTreeNode(kid, inheritedHere.get(), visitedNodes, depth + 1);
         }
         return;  // page-tree nodes are not kept: the writer builds its own
     }
-    if (type->Value != "/Page") throw qxPDFUtils::EUnexpectedError("Unexpected Error");
 
     object->IncUseCount();
     if (fresh) ObjectStore->Add(std::move(fresh));
@@ -334,6 +332,37 @@ void TqxCustomPDFDocument::ReadPageTreeNode(int32_t objectNumber, const TqxPDFDi
         if (key != "/Annots" && key != "/B") LoadReferencedObjects(dict->GetValueAt(i));
     }
     PageList.push_back(object);
+}
+
+// "/Pages" or "/Page": the node's /Type, or what it is by its /Kids when it
+// has no /Type at all (as other readers take it). Any other type raises.
+std::string_view TqxCustomPDFDocument::PageTreeNodeKind(TqxPDFDictObject& node, int32_t objectNumber) {
+    if (const TqxPDFObject* typeValue = node.GetValue("/Type")) {
+        const auto* type = As<TqxPDFNameObject>(typeValue);
+        if (type && (type->Value == "/Pages" || type->Value == "/Page")) return type->Value;
+        throw qxPDFUtils::EUnexpectedError("Unexpected Error");
+    }
+    const bool hasKids = As<TqxPDFArrayObject>(ObjectStore->Resolve(node.GetValue("/Kids"))) != nullptr;
+    Warning(FormatMessage("page tree node %d has no /Type; taken as ", objectNumber) +
+            (hasKids ? "a node of pages" : "a page"));
+    if (hasKids) return "/Pages";
+    node.SetValue("/Type", std::make_unique<TqxPDFNameObject>("/Page"));
+    return "/Page";
+}
+
+// The object number of a page tree kid. A kid given directly, not by
+// reference, becomes an object of its own under a number no object of the
+// file uses.
+int32_t TqxCustomPDFDocument::KidObjectNumber(TqxPDFObject* kid, int32_t parentNumber) {
+    if (auto* reference = As<TqxPDFIndirectReference>(kid)) return reference->ObjectNumber;
+    auto* direct = As<TqxPDFDictObject>(kid);
+    if (!direct)
+        throw EPDFFileCorruptedError(FormatMessage("Page tree node %d has a kid that is not a reference", parentNumber));
+    const int32_t number = ObjectStore->GetNextObjectNumber();
+    Warning(FormatMessage("page tree node %d has a kid given directly", parentNumber) +
+            FormatMessage("; made object %d", number));
+    ObjectStore->Add(std::make_unique<TqxPDFIndirectObject>(DocumentID(), number, 0, direct->Clone()));
+    return number;
 }
 
 // ---------------------------------------------------------------------------

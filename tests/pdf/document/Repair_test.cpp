@@ -129,6 +129,25 @@ const DamageCase kDamage[] = {
          return pdf.Bytes();
      },
      "object stream 10 has the wrong /Type"},
+    {"PageTreeWithoutTypes",
+     [] {
+         PdfFileBuilder pdf;
+         Objects(pdf);
+         pdf.Object(2, "<< /Kids [3 0 R] /Count 1 >>");
+         pdf.Object(3, Replaced(kPage, "/Type /Page ", ""));
+         pdf.Table("<< /Size 6 /Root 1 0 R >>");
+         return pdf.Bytes();
+     },
+     "page tree node 2 has no /Type"},
+    {"PageGivenDirectlyAsAKid",
+     [] {
+         PdfFileBuilder pdf;
+         Objects(pdf);
+         pdf.Object(2, std::string("<< /Type /Pages /Kids [") + kPage + "] /Count 1 >>");
+         pdf.Table("<< /Size 6 /Root 1 0 R >>");
+         return pdf.Bytes();
+     },
+     "page tree node 2 has a kid given directly"},
 };
 
 class Damaged : public testing::TestWithParam<DamageCase> {};

@@ -89,13 +89,12 @@ TEST_P(BrokenPageTree, FailsTheLoadCleanly) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenPageTree,
     ::testing::Values(
-        BrokenTreeCase{"DirectKid", "<< /Type /Pages /Kids [<< /Type /Page >>] /Count 1 >>", "null"},
         BrokenTreeCase{"KidsCycle", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                        "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>"},
         BrokenTreeCase{"SelfKid", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>", "null"},
         BrokenTreeCase{"NodeReachedTwice", "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
                        "<< /Type /Pages /Kids [] /Count 0 >>"},
-        BrokenTreeCase{"NoType", "<< /Kids [3 0 R] >>", "null"},
+        BrokenTreeCase{"NoTypeAndAMissingKid", "<< /Kids [3 0 R] >>", "null"},
         BrokenTreeCase{"UnknownType", "<< /Type /Pages /Kids [3 0 R] >>", "<< /Type /Catalog >>"},
         BrokenTreeCase{"TypeNotName", "<< /Type (Pages) /Kids [] >>", "null"}),
     [](const auto& info) { return std::string(info.param.name); });
