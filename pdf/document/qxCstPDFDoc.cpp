@@ -81,6 +81,7 @@ void TqxCustomPDFDocument::InitDocument() {
     repairing_ = false;
     hasObjectStreamEntries_ = false;
     warnings_.clear();
+    pageCandidates_.clear();
     objectStreamsPending_ = false;
     numbersReadFromFile_.clear();
     xrefOffsetsRead_.clear();

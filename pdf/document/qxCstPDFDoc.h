@@ -396,6 +396,7 @@ private:
     bool repairing_ = false;              // the index is rebuilt from the objects; damage is passed over
     bool hasObjectStreamEntries_ = false; // the index places an object in an object stream
     std::vector<std::string> warnings_;   // see Warnings
+    std::vector<int32_t> pageCandidates_; // a rebuilt file's objects that name /Page, in file order
     bool structureOnly_ = false;          // see SetStructureOnly
     // The mapped input of the last load: the data of its streams refers to
     // these bytes (except decrypted data), so they stay until the document

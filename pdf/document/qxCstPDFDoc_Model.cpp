@@ -174,8 +174,18 @@ void TqxCustomPDFDocument::CheckObjectHeaders() {
 
 void TqxCustomPDFDocument::ReadPageTreeOf(const TqxPDFDictObject& catalog) {
     auto* pages = As<TqxPDFIndirectReference>(catalog.GetValue("/Pages"));
-    if (!pages) throw EPDFFileCorruptedError("The catalog's /Pages is missing or not a reference");
-    ReadPageTree(pages->ObjectNumber, nullptr);
+    try {
+        if (!pages) throw EPDFFileCorruptedError("The catalog's /Pages is missing or not a reference");
+        ReadPageTree(pages->ObjectNumber, nullptr);
+    } catch (const Exception& error) {
+        // A file read from its objects whose page tree is lost keeps the
+        // pages that are left, in file order, as other readers show them.
+        if (!repairing_ || pageCandidates_.empty()) throw;
+        Warning(std::string("page tree rebuilt from the pages found (") + error.what() + ")");
+        PageList.clear();
+        std::vector<int32_t> visitedNodes;
+        for (int32_t number : pageCandidates_) ReadPageTreeNode(number, nullptr, visitedNodes, 1);
+    }
 }
 
 void TqxCustomPDFDocument::TakeOverInfoDictionary() {

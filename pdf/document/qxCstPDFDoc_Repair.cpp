@@ -169,8 +169,12 @@ void TqxCustomPDFDocument::RebuildXRef() {
         }
     }
     std::vector<int64_t> catalogs;
-    for (const TqxScannedObject& object : scan.objects)
+    for (const TqxScannedObject& object : scan.objects) {
         if (HasName(object.head, "/Catalog")) catalogs.push_back(object.number);
+        if (HasName(object.head, "/Page") && XRefIndex.OffsetOf(object.number) == object.offset &&
+            std::find(pageCandidates_.begin(), pageCandidates_.end(), object.number) == pageCandidates_.end())
+            pageCandidates_.push_back(static_cast<int32_t>(object.number));
+    }
     FindCatalogIfMissing(catalogs);
 }
 

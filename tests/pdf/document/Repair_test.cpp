@@ -129,6 +129,14 @@ const DamageCase kDamage[] = {
          return pdf.Bytes();
      },
      "object stream 10 has the wrong /Type"},
+    {"PageTreeLost",
+     [] {
+         PdfFileBuilder pdf;
+         Objects(pdf);
+         pdf.Object(1, "<< /Type /Catalog /Pages 9 0 R >>");
+         pdf.Table("<< /Size 6 /Root 1 0 R >>");
+         return pdf.Bytes();
+     }},
     {"PageTreeWithoutTypes",
      [] {
          PdfFileBuilder pdf;

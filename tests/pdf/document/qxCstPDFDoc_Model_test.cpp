@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenTreeCase{"TypeNotName", "<< /Type (Pages) /Kids [] >>", "null"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PageTree, TreeDeeperThanTheLimitFails) {
+// Too deep to walk: the pages are taken as found in the file instead.
+TEST(PageTree, TreeDeeperThanTheLimitIsRebuiltFromItsPages) {
     test::TPdfFixture pdf;
     pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     constexpr int kLevels = 300;
@@ -107,7 +108,11 @@ TEST(PageTree, TreeDeeperThanTheLimitFails) {
         pdf.Object(n, "<< /Type /Pages /Kids [" + std::to_string(n + 1) + " 0 R] /Count 1 >>");
     pdf.Object(2 + kLevels, "<< /Type /Page >>");
     TqxCustomPDFDocument doc;
-    EXPECT_THROW(doc.LoadFromFile(pdf.WriteTo("deep.pdf")), qxCstPDFDoc::EPDFFileCorruptedError);
+    ASSERT_TRUE(doc.LoadFromFile(pdf.WriteTo("deep.pdf")));
+    EXPECT_EQ(doc.PageCount(), 1);
+    ASSERT_FALSE(doc.Warnings().empty());
+    EXPECT_NE(doc.Warnings().back().find("page tree rebuilt from the pages found"), std::string::npos)
+        << doc.Warnings().back();
 }
 
 TEST(PageTree, EmptyKidsGiveNoPages) {
