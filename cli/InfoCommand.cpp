@@ -1,5 +1,8 @@
 #include "InfoCommand.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -71,8 +74,11 @@ int CountOutlineItems(const qx::TqxPDFOutline* root) {
 // Loads one file and writes its line; true when it loaded.
 bool InfoLine(const std::string& file, std::ostream& out) {
     qx::TqxPDFDocument document;
-    int warnings = 0;
-    document.OnWarning = [&warnings](qx::TqxCustomPDFDocument&, const std::string&) { ++warnings; };
+    std::vector<std::string> warnings;
+    document.OnWarning = [&warnings](qx::TqxCustomPDFDocument&, const std::string& warning) {
+        // A repaired read starts again and may say the same thing twice.
+        if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end()) warnings.push_back(warning);
+    };
     // The header version as parsed: a refused file is reset afterwards. Status
     // messages come only after the header has been read.
     qx::TqxPDFVersion version = document.PDFVersion();
@@ -98,7 +104,9 @@ bool InfoLine(const std::string& file, std::ostream& out) {
         line += ",\"error\":" + JsonString(ClassName(e)) + ",\"message\":" + JsonString(e.what());
         loaded = false;
     }
-    line += ",\"warnings\":" + std::to_string(warnings) + "}";
+    line += ",\"warnings\":" + std::to_string(warnings.size()) + ",\"warning_messages\":[";
+    for (size_t i = 0; i < warnings.size(); ++i) line += (i ? "," : "") + JsonString(warnings[i]);
+    line += "]}";
     out << line << '\n';
     return loaded;
 }

@@ -147,6 +147,8 @@ bool LockAll(const std::vector<TTask>& tasks, int jobs) {
             const ferrask::TLockResult result = ferrask::LockFile(task.input, task.outputFolder);
             std::lock_guard<std::mutex> guard(outputLock);
             std::cout << result.Message << std::endl;
+            for (const std::string& warning : result.Warnings)
+                std::cerr << "pdflock: " << task.input << ": warning: " << warning << std::endl;
             if (!result.Success) {
                 allLocked = false;
                 std::cerr << "pdflock: " << task.input << ": " << result.Reason << std::endl;

@@ -49,10 +49,54 @@ void VerifyLockedFile(const std::string& writtenFile, int expectedPages) {
                             ", the input " + std::to_string(expectedPages));
 }
 
+// A failure whose kind the job knows when it happens.
+class ELockFailure : public qx::Exception {
+public:
+    ELockFailure(TLockFailure kind, const std::string& message) : qx::Exception(message), Kind(kind) {}
+    TLockFailure Kind;
+};
+
+// The document reports its load and its save each from 0 to 100, and not
+// always rising; the caller sees one rising share of the whole job, the load
+// taking the first part, the save the rest, the check the last step.
+class TJobProgress {
+public:
+    explicit TJobProgress(const std::function<void(int)>& report) : report_(report) {}
+    void Reading(int percent) { Report(percent * 40 / 100); }
+    void Writing(int percent) { Report(40 + percent * 55 / 100); }
+    void Done() { Report(100); }
+
+private:
+    void Report(int percent) {
+        if (!report_ || percent <= reported_) return;
+        reported_ = percent;
+        report_(percent);
+    }
+    const std::function<void(int)>& report_;
+    int reported_ = -1;
+};
+
+void LoadInput(qx::TqxPDFDocument& document, const std::string& inputFile) {
+    try {
+        if (!document.LoadFromFile(inputFile))
+            throw ELockFailure(TLockFailure::NeedsPassword, "The document needs a password to open");
+    } catch (const ELockFailure&) {
+        throw;
+    } catch (const qx::Exception& error) {
+        throw ELockFailure(TLockFailure::Damaged, error.what());
+    }
+    if (document.IsEncrypted() && !document.IsOwner())
+        throw ELockFailure(TLockFailure::AlreadyLocked,
+                           "The document is already locked: it opens only as user, the owner password is needed "
+                           "to lock it again");
+}
+
 void LockDocument(qx::TqxPDFDocument& document, const std::string& inputFile, const std::string& name,
-                  const std::string& outputPath) {
-    if (!document.LoadFromFile(inputFile))
-        throw qx::Exception("The document does not open with the empty password");
+                  const std::string& outputPath, TJobProgress& progress, std::vector<std::string>& warnings) {
+    document.OnIOProgress = [&progress](qx::TqxCustomPDFDocument&, int percent) { progress.Reading(percent); };
+    LoadInput(document, inputFile);
+    warnings = document.Warnings();
+    document.OnIOProgress = [&progress](qx::TqxCustomPDFDocument&, int percent) { progress.Writing(percent); };
     qx::TqxPDFEncryptionSettings& encryption = document.Encryption();
     encryption.SetEnabled(true);
     encryption.SetLevel(qx::TqxPDFEncryptionLevel::el128bit);
@@ -68,27 +112,33 @@ void LockDocument(qx::TqxPDFDocument& document, const std::string& inputFile, co
         document.ResetDocument();
         VerifyLockedFile(writtenFile, pages);
     });
+    progress.Done();
 }
 
 }  // namespace
 
-TLockResult LockFile(const std::string& inputFile, const std::string& outputFolder) {
+TLockResult LockFile(const std::string& inputFile, const std::string& outputFolder, const TLockOptions& options) {
     TLockResult result;
     const std::string name = FileNamePart(inputFile);
     result.OutputPath = qx::TqxCustomPDFDocument::SaveFileName(OutputPathFor(outputFolder, name));
+    auto fail = [&](TLockFailure kind, std::string reason) {
+        result.Message = "Произошла ошибка. " + name + " не закрыт.";
+        result.Failure = kind;
+        result.Reason = reason.empty() ? "Unknown error" : std::move(reason);
+    };
+    qx::TqxPDFDocument document;
+    document.SetShowSetupDialog(false);
     try {
-        qx::TqxPDFDocument document;
-        document.SetShowSetupDialog(false);
-        LockDocument(document, inputFile, name, result.OutputPath);
+        TJobProgress progress(options.OnProgress);
+        LockDocument(document, inputFile, name, result.OutputPath, progress, result.Warnings);
         result.Success = true;
         result.Message = name + " успешно закрыт.";
+    } catch (const ELockFailure& error) {
+        fail(error.Kind, error.what());
     } catch (const std::exception& error) {
-        result.Message = "Произошла ошибка. " + name + " не закрыт.";
-        result.Reason = error.what();
-        if (result.Reason.empty()) result.Reason = "Unknown error";
+        fail(TLockFailure::Internal, error.what());
     } catch (...) {
-        result.Message = "Произошла ошибка. " + name + " не закрыт.";
-        result.Reason = "Unknown error";
+        fail(TLockFailure::Internal, "");
     }
     return result;
 }

@@ -1,9 +1,26 @@
 // The lock job: one Qt-free function that the window's run button and pdflock share.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace ferrask {
+
+// Why a lock job failed, for callers that explain it in their own words.
+enum class TLockFailure {
+    None,           // locked
+    Damaged,        // not a PDF, or damaged beyond repair
+    NeedsPassword,  // opens only with a password
+    AlreadyLocked,  // opens as user only: the owner password is needed to lock it again
+    Internal,       // anything else
+};
+
+struct TLockOptions {
+    // Called from the job's thread with the share of the work done, 0 to 100,
+    // never falling.
+    std::function<void(int percent)> OnProgress;
+};
 
 // What one lock job reports.
 struct TLockResult {
@@ -15,11 +32,16 @@ struct TLockResult {
     std::string Reason;
     // Where the locked file was (or would have been) written.
     std::string OutputPath;
+    TLockFailure Failure = TLockFailure::None;
+    // What the reading repaired or guessed, in English; the file was locked
+    // (or failed) all the same.
+    std::vector<std::string> Warnings;
 };
 
 // Locks inputFile into outputFolder, both as the user typed them: the output
 // keeps the input's file name.
-TLockResult LockFile(const std::string& inputFile, const std::string& outputFolder);
+TLockResult LockFile(const std::string& inputFile, const std::string& outputFolder,
+                     const TLockOptions& options = {});
 
 // Tunes the memory allocator for lock jobs. Call once at the start of the
 // program, before any thread is started.

@@ -113,7 +113,9 @@ QLineEdit* AddField(QGridLayout* grid, int row, const QString& name, const std::
 
 TfrmMainSeams TfrmMainSeams::Defaults() {
     TfrmMainSeams seams;
-    seams.LockFile = ferrask::LockFile;
+    seams.LockFile = [](const std::string& inputFile, const std::string& outputFolder) {
+        return ferrask::LockFile(inputFile, outputFolder);
+    };
     seams.ShowMessage = ShowMessageBox;
     seams.ShowApplicationError = [](const QString& text) { ShowMessageBox(TMessageKind::mkError, text); };
     seams.SkinsFolder = DefaultSkinsFolder();

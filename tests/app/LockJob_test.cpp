@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "LockJob.h"
 #include "support/Corpus.h"
@@ -82,7 +83,8 @@ TEST_F(LockJob, LockingALockedFileFailsAndLeavesItAsItWas) {
     const TLockResult second = LockFile(input, folder.Path().string());
     EXPECT_FALSE(second.Success);
     EXPECT_EQ(second.Message, "Произошла ошибка. twice.pdf не закрыт.");
-    EXPECT_EQ(second.Reason, "User cannot change encryption settings");
+    EXPECT_EQ(second.Failure, TLockFailure::AlreadyLocked);
+    EXPECT_NE(second.Reason.find("already locked"), std::string::npos) << second.Reason;
     EXPECT_EQ(ReadWholeFile(input), locked);
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"twice.pdf"});
 }
@@ -93,13 +95,15 @@ TEST_F(LockJob, FailuresNameTheFileAndLeaveNothingBehind) {
     testsupport::WriteWholeFile(folder.File("broken.pdf"), "%PDF-1.4\nnot really a PDF\n");
     struct Case {
         std::string input, outputFolder, message;
+        std::optional<TLockFailure> failure;  // where the kind is already known
     } cases[] = {
         {folder.File("missing.pdf"), folder.File("out"), "Произошла ошибка. missing.pdf не закрыт."},
         {input, folder.File("plain"), "Произошла ошибка. in.pdf не закрыт."},
         {input, folder.File("no/such/folder"), "Произошла ошибка. in.pdf не закрыт."},
-        {folder.File("broken.pdf"), folder.File("out"), "Произошла ошибка. broken.pdf не закрыт."},
+        {folder.File("broken.pdf"), folder.File("out"), "Произошла ошибка. broken.pdf не закрыт.",
+         TLockFailure::Damaged},
         {kCorpus + "/005-libreoffice-writer-password/libreoffice-writer-password.pdf", folder.File("out"),
-         "Произошла ошибка. libreoffice-writer-password.pdf не закрыт."},
+         "Произошла ошибка. libreoffice-writer-password.pdf не закрыт.", TLockFailure::NeedsPassword},
     };
     std::filesystem::create_directory(folder.Path() / "out");
     for (const Case& c : cases) {
@@ -107,6 +111,8 @@ TEST_F(LockJob, FailuresNameTheFileAndLeaveNothingBehind) {
         EXPECT_FALSE(result.Success) << c.input;
         EXPECT_EQ(result.Message, c.message);
         EXPECT_FALSE(result.Reason.empty());
+        EXPECT_NE(result.Failure, TLockFailure::None);
+        if (c.failure) EXPECT_EQ(result.Failure, *c.failure) << c.input << ": " << result.Reason;
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path() / "out"));
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"broken.pdf", "in.pdf", "out", "plain"}));
