@@ -91,8 +91,16 @@ void TqxCustomPDFDocument::ReadFormFields(TqxPDFDictObject& form) {
     std::string appearance;
     if (TqxPDFStringObject* da = ObjectStore->ResolveString(form.GetValue("/DA"))) appearance = da->GetContent();
 
-    TqxLoaded<TqxPDFArrayObject> fields = LoadArray(form.GetValue("/Fields"), true);
-    if (!fields.Object) return;
+    // /Fields of another kind lists no field: the form is kept as it stands,
+    // as other readers keep it.
+    TqxLoaded<TqxPDFArrayObject> fields;
+    TqxPDFObject* listed = FollowReferences(form.GetValue("/Fields"), true, fields.Owner);
+    if (!listed) return;
+    if (listed->ObjectType() != TqxPDFArrayObject::Kind) {
+        Warning("the form's /Fields is not an array; no field read");
+        return;
+    }
+    fields.Object = static_cast<TqxPDFArrayObject*>(listed);
     FormFields = std::make_unique<std::vector<std::unique_ptr<TqxAcroFormField>>>();
     for (int i = 0; i < fields.Object->Count(); ++i) {
         if (const auto* reference = As<TqxPDFIndirectReference>(fields.Object->GetItem(i))) {

@@ -66,6 +66,10 @@ public:
     // whoever sets it keeps those bytes alive and unchanged as long as any
     // such data is read.
     void SetStreamDataBorrowed(bool borrowed) { streamDataBorrowed_ = borrowed; }
+    // A damaged file read again from its objects: a dictionary entry whose
+    // key is not a name (stray tokens, as in "/X 1 0 R 0 R") is passed over
+    // instead of failing the whole object.
+    void SetStrayKeysSkipped(bool skipped) { strayKeysSkipped_ = skipped; }
 
     // Number and generation of the last object header parsed; 0 before the first.
     int32_t CurrentObjectNumber() const { return currentObjectNumber_; }
@@ -153,6 +157,7 @@ private:
     }
     // A name's text, "/" included; the first byte must be "/".
     std::string ReadNameText();
+    void SkipStrayToken();
 
     // "true" or "false", exactly; the keyword's bytes are consumed either way.
     std::unique_ptr<TqxPDFObject> ParseBoolean(std::string_view word);
@@ -183,6 +188,7 @@ private:
     const TqxPDFDecrypt* decryptor_ = nullptr;
     bool stringsUndecrypted_ = false;
     bool streamDataBorrowed_ = false;
+    bool strayKeysSkipped_ = false;
     int32_t currentObjectNumber_ = 0;
     int32_t currentGenerationNumber_ = 0;
     int nesting_ = 0;

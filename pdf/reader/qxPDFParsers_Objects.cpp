@@ -309,12 +309,28 @@ std::unique_ptr<TqxPDFDictObject> TqxPDFStreamReader::ParseDictionary() {
             MoveMembers(entries, dict->Entries);
             return dict;
         }
+        if (strayKeysSkipped_ && PeekChar() != '/') {
+            SkipStrayToken();
+            continue;
+        }
         std::string key = ReadNameText();
         std::unique_ptr<TqxPDFObject> value = ParseObject();
         // A key directly followed by ">>", ")" or "]" has no value: the entry is
         // dropped, as a PDF entry whose value is null counts as absent.
         if (value) entries.push_back({TqxPDFDictKey(key), std::move(value)});
     }
+}
+
+// One token or object where a dictionary key belongs. Always moves on, so
+// that the entry loop ends at ">>" or at the end of the data.
+void TqxPDFStreamReader::SkipStrayToken() {
+    if (!HasByte()) throw qxPDFUtils::EDictionaryReadError("Error reading PDF dictionary (end of data)");
+    const uint8_t* before = cur_;
+    if (!IsTokenDelimiter(*cur_))
+        ScanWhile([](uint8_t c) { return !IsTokenDelimiter(c); }, nullptr);
+    else
+        ParseObject();
+    if (cur_ == before) ++cur_;
 }
 
 }  // namespace qx

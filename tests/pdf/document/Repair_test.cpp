@@ -156,6 +156,23 @@ const DamageCase kDamage[] = {
          return pdf.Bytes();
      },
      "page tree node 2 has a kid given directly"},
+    {"StrayTokensWhereADictionaryKeyBelongs",
+     [] {
+         PdfFileBuilder pdf;
+         Objects(pdf);
+         pdf.Object(1, "<< /X 4 0 R 0 R /Type /Catalog /Pages 2 0 R >>");
+         pdf.Table("<< /Size 6 /Root 1 0 R >>");
+         return pdf.Bytes();
+     }},
+    {"FormFieldsNotAnArray",
+     [] {
+         PdfFileBuilder pdf;
+         Objects(pdf);
+         pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields /potato >> >>");
+         pdf.Table("<< /Size 6 /Root 1 0 R >>");
+         return pdf.Bytes();
+     },
+     "the form's /Fields is not an array"},
 };
 
 class Damaged : public testing::TestWithParam<DamageCase> {};
