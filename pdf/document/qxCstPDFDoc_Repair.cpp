@@ -60,6 +60,14 @@ std::optional<TqxScannedObject> HeaderAt(std::string_view bytes, size_t at) {
     return object;
 }
 
+// Where the first object header after pos and before limit starts, or limit.
+size_t NextHeaderOffset(std::string_view bytes, size_t pos, size_t limit) {
+    for (size_t at = bytes.find("obj", pos); at != std::string_view::npos && at < limit; at = bytes.find("obj", at + 3))
+        if (std::optional<TqxScannedObject> next = HeaderAt(bytes, at); next && static_cast<size_t>(next->offset) >= pos)
+            return static_cast<size_t>(next->offset);
+    return limit;
+}
+
 // Whether the name (such as "/Catalog") stands in text as a whole name.
 bool HasName(std::string_view text, std::string_view name) {
     for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1))
@@ -83,7 +91,9 @@ TqxFileScan ScanFile(std::string_view bytes) {
         pos = at + 3;
         if (!object) continue;
         const size_t endobj = bytes.find("endobj", pos);
-        const size_t limit = endobj == std::string_view::npos ? std::min(bytes.size(), pos + kHeadSearch) : endobj;
+        size_t limit = endobj == std::string_view::npos ? std::min(bytes.size(), pos + kHeadSearch) : endobj;
+        // Objects without "endobj" end where the next one begins.
+        limit = std::min(limit, NextHeaderOffset(bytes, pos, limit));
         size_t stream = bytes.substr(pos, limit - pos).find("stream");
         while (stream != std::string_view::npos &&
                (!EndsWord(bytes, pos + stream + 6) || (stream > 0 && !IsWhite(bytes[pos + stream - 1]) &&

@@ -430,16 +430,13 @@ void TqxCustomPDFDocument::TakeTrailerValues(const TqxPDFDictObject& dict) {
 void TqxCustomPDFDocument::ReadFileIdentifier() {
     std::unique_ptr<TqxPDFObject> pending = std::move(PendingID);
     if (!pending) return;
-    if (auto* array = As<TqxPDFArrayObject>(pending.get())) {
+    if (auto* ref = As<TqxPDFIndirectReference>(pending.get())) pending = LoadObjectCopy(ref);
+    // An identifier of another kind identifies nothing: the file is read as
+    // one without, and the save gives it a new one.
+    if (auto* array = As<TqxPDFArrayObject>(pending.get()))
         Trailer->ID = CloneOf(*array);
-    } else if (auto* ref = As<TqxPDFIndirectReference>(pending.get())) {
-        std::unique_ptr<TqxPDFObject> value = LoadObjectCopy(ref);
-        auto* array = As<TqxPDFArrayObject>(value.get());
-        if (!array) throw qxCstPDFDoc::EUnexpectedObjectError("Unexpected PDF object encountered");
-        Trailer->ID = CloneOf(*array);
-    } else {
-        throw qxCstPDFDoc::EUnexpectedObjectError("Unexpected PDF object encountered");
-    }
+    else
+        Warning("the trailer's /ID is not an array; left out");
 }
 
 void TqxCustomPDFDocument::ReadObjectStreams() {

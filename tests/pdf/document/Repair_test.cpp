@@ -173,6 +173,24 @@ const DamageCase kDamage[] = {
          return pdf.Bytes();
      },
      "the form's /Fields is not an array"},
+    {"NoEndobjAnywhere",
+     [] {
+         PdfFileBuilder pdf;
+         Objects(pdf);
+         pdf.Table("<< /Size 6 /Root 1 0 R >>");
+         std::string bytes = pdf.Bytes();
+         for (size_t at = bytes.find("endobj"); at != std::string::npos; at = bytes.find("endobj", at))
+             bytes.erase(at, 6);
+         return bytes;
+     }},
+    {"IdentifierNotAnArray",
+     [] {
+         PdfFileBuilder pdf;
+         Objects(pdf);
+         pdf.Table("<< /Size 6 /Root 1 0 R /ID (abc) >>");
+         return pdf.Bytes();
+     },
+     "the trailer's /ID is not an array"},
 };
 
 class Damaged : public testing::TestWithParam<DamageCase> {};
