@@ -358,11 +358,11 @@ TEST(TrailerValues, FileIdentifierByKind) {
         BasicObjects(pdf);
         if (!c.extraObject.empty()) pdf.Object(9, c.extraObject);
         pdf.Table("<< /Size 10 /Root 1 0 R /ID " + c.id + " >>");
-        if (!c.ok) {
-            EXPECT_EQ(MessageOf<qxCstPDFDoc::EUnexpectedObjectError>(pdf.Bytes()), "Unexpected PDF object encountered");
+        Parsed parsed(pdf.Bytes());
+        if (!c.ok) {  // identifies nothing: read as a file without one
+            EXPECT_FALSE(parsed.doc.Trailer->ID) << c.id;
             continue;
         }
-        Parsed parsed(pdf.Bytes());
         ASSERT_TRUE(parsed.doc.Trailer->ID) << c.id;
         auto* first = As<TqxPDFStringObject>(parsed.doc.Trailer->ID->GetItem(0));
         ASSERT_TRUE(first);
