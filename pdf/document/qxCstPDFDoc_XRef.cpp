@@ -373,6 +373,7 @@ std::unique_ptr<TMemoryStream> TqxCustomPDFDocument::DecodePNGPrediction(TStream
             uint8_t b = static_cast<uint8_t>(prior[i]);
             uint8_t c = i > 0 ? static_cast<uint8_t>(prior[i - 1]) : 0;
             switch (tag) {
+                case 0: break;
                 case 1: x = static_cast<uint8_t>(x + a); break;
                 case 2: x = static_cast<uint8_t>(x + b); break;
                 case 3: x = static_cast<uint8_t>(x + (a + b) / 2); break;

@@ -275,6 +275,8 @@ TEST(PNGPrediction, RowsDecodeByTag) {
         {std::string("\x02\x0a\x14" "\x03\x01\x01", 6), 2, std::string("\x0a\x14" "\x06\x0e", 4)},
         // Sub wraps modulo 256.
         {std::string("\x01\xff\x02", 3), 2, std::string("\xff\x01", 2)},
+        // None keeps the row's bytes, and they are the next row's up bytes.
+        {std::string("\x00\x01\x02" "\x02\x01\x01", 6), 2, std::string("\x01\x02" "\x02\x03", 4)},
         // A short last row is decoded as far as it goes.
         {std::string("\x02\x01\x02\x03" "\x02\x01", 6), 3, std::string("\x01\x02\x03" "\x02", 4)},
     };
@@ -283,11 +285,11 @@ TEST(PNGPrediction, RowsDecodeByTag) {
         TqxPDFDocument doc;
         EXPECT_EQ(doc.DecodePNGPrediction(source, c.columns)->Bytes(), c.expected);
     }
-    TMemoryStream bad(std::string("\x00\x01\x02", 3));
+    TMemoryStream bad(std::string("\x05\x01\x02", 3));
     TqxPDFDocument doc;
     try {
         doc.DecodePNGPrediction(bad, 2);
-        FAIL() << "tag 0 accepted";
+        FAIL() << "tag 5 accepted";
     } catch (const qxCstPDFDoc::EImproperPNGAlgorithm& e) {
         EXPECT_STREQ(e.what(), "Improper PNG algorithm tag in stream");
     }
