@@ -181,12 +181,13 @@ int64_t TqxCustomPDFDocument::ReadXRefSection(int64_t offset) {
     for (;;) {
         int64_t first = TextToInt64(Reader->ReadToken());
         int64_t count = TextToInt64(Reader->ReadToken());
-        if (count == 0) break;
-        if (count < 0 || first < 0) throw ECrossReferenceError("Invalid cross-reference subsection");
         // Three numbers on the line: an entry where a subsection header
         // belongs, so the count before it was wrong.
+        Reader->SkipWhiteSpace();
         if (const std::string next = Reader->PeekString(1); next == "n" || next == "f")
             throw ECrossReferenceError("Invalid cross-reference subsection");
+        if (count == 0) break;
+        if (count < 0 || first < 0) throw ECrossReferenceError("Invalid cross-reference subsection");
         CheckObjectRun(first, count);
         SkipToDigit();
         XRefIndex.Reserve(first + std::min(count, (Reader->Size() - Reader->Position()) / kXRefEntryBytes));

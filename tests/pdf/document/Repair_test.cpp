@@ -183,6 +183,13 @@ const DamageCase kDamage[] = {
              bytes.erase(at, 6);
          return bytes;
      }},
+    {"SubsectionCountTooSmall",  // the entries past the count would be read as a header "n 0"
+     [] {
+         PdfFileBuilder pdf;
+         Objects(pdf);
+         pdf.Table("<< /Size 6 /Root 1 0 R >>");
+         return Replaced(pdf.Bytes(), "xref\n0 6", "xref\n0 4");
+     }},
     {"IdentifierNotAnArray",
      [] {
          PdfFileBuilder pdf;
