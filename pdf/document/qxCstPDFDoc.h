@@ -44,6 +44,7 @@ template <class T>
 struct TqxLoaded {
     T* Object = nullptr;
     std::unique_ptr<TqxPDFIndirectObject> Owner;
+    bool WrongKind = false;  // something else was found, and passed over
 };
 
 enum class TqxNeedAppearances : uint8_t { naTrue = 0, naFalse = 1, naKeep = 2 };
@@ -419,10 +420,13 @@ public:
     void ReadNameTree(TqxPDFDictObject& node);
     std::unique_ptr<TqxPDFObject> FindNamedDestination(const std::string& name) const;
     // Follow references to an array or a dictionary (keep: add objects read
-    // from the file to the store); a wrong kind raises.
+    // from the file to the store). Another kind is passed over with a
+    // warning, as other readers pass it over: the entry is not interpreted,
+    // and stays in the file as it was.
     TqxLoaded<TqxPDFArrayObject> LoadArray(TqxPDFObject* object, bool keep);
     TqxLoaded<TqxPDFDictObject> LoadDict(TqxPDFObject* object, bool keep);
-    // Copies of the string or name an object is or refers to; a wrong kind raises.
+    // Copies of the string or name an object is or refers to; another kind
+    // is passed over likewise.
     std::unique_ptr<TqxPDFStringObject> LoadString(TqxPDFObject* object);
     std::unique_ptr<TqxPDFNameObject> LoadName(TqxPDFObject* object);
     // The page mode and layout names of the catalog; unknown names give pmNone / plNone.
@@ -546,6 +550,8 @@ private:
     TqxPDFObject* FollowReferences(TqxPDFObject* object, bool keep, std::unique_ptr<TqxPDFIndirectObject>& owner);
     // FetchObject, counted; its value must be a dictionary.
     TqxPDFDictObject* FetchCountedDict(int32_t objectNumber, std::unique_ptr<TqxPDFIndirectObject>& fresh);
+    // The warning for an object of another kind than the reading expects.
+    void PassOver(const TqxPDFObject& found, std::string_view expected, std::string_view where = "");
 
     // ---- outlines (qxCstPDFDoc_Outlines.cpp)
     std::unique_ptr<TqxPDFOutline> ReadOutlineItem(int32_t objectNumber, TqxPDFOutline* parent,

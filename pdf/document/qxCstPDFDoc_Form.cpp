@@ -192,6 +192,8 @@ void TqxCustomPDFDocument::ReadFormField(TqxAcroFormField* parent, const std::st
             continue;
         }
         TqxLoaded<TqxPDFArrayObject> kids = LoadArray(dict->GetValueAt(i), true);
+        // Kids given otherwise are not fields, but what they refer to stays.
+        if (kids.WrongKind) LoadReferencedObjects(dict->GetValueAt(i));
         for (int k = 0; kids.Object && k < kids.Object->Count(); ++k)
             if (const auto* kid = As<TqxPDFIndirectReference>(kids.Object->GetItem(k)))
                 ReadFormField(field, name, appearance, fonts.get(), *kid, path);

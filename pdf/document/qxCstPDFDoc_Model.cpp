@@ -39,13 +39,10 @@ int IndexOfName(const std::array<std::string_view, N>& names, std::string_view n
     return it == names.end() ? 0 : static_cast<int>(it - names.begin());
 }
 
-[[noreturn]] void UnexpectedObject() { throw qxCstPDFDoc::EUnexpectedObjectError(); }
-
-// What the Load operations found, as T; none stays none, another kind raises.
+// What the Load operations found, as T; none for none and for another kind.
 template <class T>
 T* OfKind(TqxPDFObject* found) {
-    if (found && found->ObjectType() != T::Kind) UnexpectedObject();
-    return static_cast<T*>(found);
+    return found && found->ObjectType() == T::Kind ? static_cast<T*>(found) : nullptr;
 }
 
 }  // namespace
@@ -97,28 +94,44 @@ TqxPDFObject* TqxCustomPDFDocument::FollowReferences(TqxPDFObject* object, bool 
     return object;
 }
 
+void TqxCustomPDFDocument::PassOver(const TqxPDFObject& found, std::string_view expected, std::string_view where) {
+    std::string message = std::string(found.GetObjectTypeName()) + " where " + std::string(expected);
+    if (!where.empty()) message += " (" + std::string(where) + ")";
+    Warning(message + " was expected; passed over");
+}
+
 TqxLoaded<TqxPDFArrayObject> TqxCustomPDFDocument::LoadArray(TqxPDFObject* object, bool keep) {
     TqxLoaded<TqxPDFArrayObject> result;
-    result.Object = OfKind<TqxPDFArrayObject>(FollowReferences(object, keep, result.Owner));
+    TqxPDFObject* found = FollowReferences(object, keep, result.Owner);
+    result.Object = OfKind<TqxPDFArrayObject>(found);
+    result.WrongKind = found && !result.Object;
+    if (result.WrongKind) PassOver(*found, "an array");
     return result;
 }
 
 TqxLoaded<TqxPDFDictObject> TqxCustomPDFDocument::LoadDict(TqxPDFObject* object, bool keep) {
     TqxLoaded<TqxPDFDictObject> result;
-    result.Object = OfKind<TqxPDFDictObject>(FollowReferences(object, keep, result.Owner));
+    TqxPDFObject* found = FollowReferences(object, keep, result.Owner);
+    result.Object = OfKind<TqxPDFDictObject>(found);
+    result.WrongKind = found && !result.Object;
+    if (result.WrongKind) PassOver(*found, "a dictionary");
     return result;
 }
 
 std::unique_ptr<TqxPDFStringObject> TqxCustomPDFDocument::LoadString(TqxPDFObject* object) {
     std::unique_ptr<TqxPDFIndirectObject> owner;
-    auto* found = OfKind<TqxPDFStringObject>(FollowReferences(object, false, owner));
-    return found ? CloneOf(*found) : nullptr;
+    TqxPDFObject* found = FollowReferences(object, false, owner);
+    auto* string = OfKind<TqxPDFStringObject>(found);
+    if (found && !string) PassOver(*found, "a string");
+    return string ? CloneOf(*string) : nullptr;
 }
 
 std::unique_ptr<TqxPDFNameObject> TqxCustomPDFDocument::LoadName(TqxPDFObject* object) {
     std::unique_ptr<TqxPDFIndirectObject> owner;
-    auto* found = OfKind<TqxPDFNameObject>(FollowReferences(object, false, owner));
-    return found ? CloneOf(*found) : nullptr;
+    TqxPDFObject* found = FollowReferences(object, false, owner);
+    auto* name = OfKind<TqxPDFNameObject>(found);
+    if (found && !name) PassOver(*found, "a name");
+    return name ? CloneOf(*name) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -229,7 +242,7 @@ void TqxCustomPDFDocument::ReadCatalogEntries(TqxPDFDictObject& catalog) {
         else if (auto* dict = As<TqxPDFDictObject>(dests))
             ReadDests(*dict);
         else
-            UnexpectedObject();
+            PassOver(*dests, "a dictionary", "/Dests");
     }
     Progress(30);
 
@@ -245,7 +258,7 @@ void TqxCustomPDFDocument::ReadCatalogEntries(TqxPDFDictObject& catalog) {
         else if (auto* dict = As<TqxPDFDictObject>(Catalog->AcroForm.get()))
             ReadAcroForm(*dict);
         else
-            UnexpectedObject();
+            PassOver(*form, "a dictionary", "/AcroForm");
         Status("AcroForms Processed");
     }
 
@@ -266,7 +279,7 @@ void TqxCustomPDFDocument::ReadCatalogEntries(TqxPDFDictObject& catalog) {
         else if (auto* dict = As<TqxPDFDictObject>(Catalog->Names.get()))
             ReadNames(*dict);
         else
-            UnexpectedObject();
+            PassOver(*names, "a dictionary", "/Names");
     }
 
     Progress(60);
@@ -312,6 +325,10 @@ void TqxCustomPDFDocument::ReadPageTreeNode(int32_t objectNumber, const TqxPDFDi
         visitedNodes.push_back(objectNumber);
 
         TqxLoaded<TqxPDFArrayObject> kids = LoadArray(dict->GetValue("/Kids"), false);
+        // Pages that cannot be found are not passed over: the tree is then
+        // rebuilt from the pages themselves, if it can be.
+        if (kids.WrongKind)
+            throw EPDFFileCorruptedError(FormatMessage("Page tree node %d has /Kids that is not an array", objectNumber));
         std::unique_ptr<TqxPDFDictObject> inheritedHere = inherited ? CloneOf(*inherited) : nullptr;
         for (std::string_view key : kInheritedKeys) {
             if (TqxPDFObject* value = dict->GetValue(key)) {
@@ -383,7 +400,9 @@ TqxPDFDictObject* TqxCustomPDFDocument::FetchCountedDict(int32_t objectNumber,
     TqxPDFIndirectObject* object = FetchObject(objectNumber, fresh);
     if (!object) return nullptr;
     object->IncUseCount();
-    return OfKind<TqxPDFDictObject>(object->Value.get());
+    auto* dict = OfKind<TqxPDFDictObject>(object->Value.get());
+    if (!dict && object->Value) PassOver(*object->Value, "a dictionary", FormatMessage("object %d", objectNumber));
+    return dict;
 }
 
 void TqxCustomPDFDocument::ReadDests(int32_t objectNumber) {
@@ -431,7 +450,7 @@ void TqxCustomPDFDocument::ReadNamesDests(TqxPDFDictObject& names) {
     } else if (auto* dict = As<TqxPDFDictObject>(dests)) {
         ReadNameTree(*dict);
     } else {
-        UnexpectedObject();
+        PassOver(*dests, "a dictionary", "/Dests of /Names");
     }
 }
 

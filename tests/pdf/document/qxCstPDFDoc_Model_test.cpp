@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ModelFixture.h"
 #include "qxCstPDFDoc.h"
 
@@ -140,13 +142,38 @@ TEST(Catalog, PageModeAndLayoutNamesMapBothWays) {
 
 TEST(Catalog, PagesOrMetadataOfAWrongKindFail) {
     for (const char* catalog : {"<< /Type /Catalog /Pages << /Type /Pages /Kids [] >> >>",
-                                "<< /Type /Catalog /Pages 2 0 R /Metadata << /Type /Metadata >> >>",
-                                "<< /Type /Catalog /Pages 2 0 R /PageMode (UseOutlines) >>"}) {
+                                "<< /Type /Catalog /Pages 2 0 R /Metadata << /Type /Metadata >> >>"}) {
         test::TPdfFixture pdf;
         pdf.Object(1, catalog).Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
         TqxCustomPDFDocument doc;
         EXPECT_THROW(doc.LoadFromFile(pdf.WriteTo("wrongkind.pdf")), Exception) << catalog;
     }
+}
+
+// Entries of another kind than expected are not interpreted, as other
+// readers do; what they refer to is still read and kept.
+TEST(Catalog, EntriesOfAWrongKindArePassedOver) {
+    test::TPdfFixture pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /PageMode (UseOutlines) /Dests 5 /Names [1] "
+                  "/AcroForm << /Fields [3 0 R] >> >>")
+        .Object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+        .Object(3, "<< /T /name /FT (Tx) /Kids 4 0 R >>")
+        .Object(4, "<< /T (kid) /Rect [0 0 10 10] /V (VALUE) >>");
+    TqxCustomPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(pdf.WriteTo("wrongkinds.pdf")));
+    EXPECT_EQ(doc.PageMode(), TqxPageMode::pmNone);
+    const std::vector<std::string> expected = {
+        "String Object where a name was expected; passed over",
+        "Integer Object where a dictionary (/Dests) was expected; passed over",
+        "Name Object where a string was expected; passed over",
+        "String Object where a name was expected; passed over",
+        "Dictionary Object where an array was expected; passed over",
+        "Array Object where a dictionary (/Names) was expected; passed over",
+    };
+    for (const std::string& warning : expected)
+        EXPECT_NE(std::find(doc.Warnings().begin(), doc.Warnings().end(), warning), doc.Warnings().end()) << warning;
+    const TqxPDFIndirectReference kid(doc.DocumentID(), 4, 0);
+    EXPECT_TRUE(doc.ObjectStore->Find(&kid)) << "the kid given as a dictionary is kept";
 }
 
 TEST(Catalog, ReferenceLoopFailsCleanly) {
