@@ -1,6 +1,6 @@
 // The byte classes of PDF syntax as the reader sees them. Bytes are 8-bit;
-// no code page is involved. Form feed is not white space anywhere, and "%",
-// "{" and "}" are ordinary token and name bytes.
+// no code page is involved. Form feed is white space, as in every other
+// reader; "%", "{" and "}" are ordinary token and name bytes.
 #pragma once
 
 #include <array>
@@ -13,7 +13,7 @@
 namespace qx::parserbytes {
 
 enum : uint8_t {
-    kWhiteSpace = 1,       // NUL HT LF CR SP: skipped between tokens
+    kWhiteSpace = 1,       // NUL HT LF FF CR SP: skipped between tokens
     kTokenDelimiter = 2,   // white space and ( ) / < > [ ]: end a token
     kNameTerminator = 4,   // as token delimiters but without NUL: end a name or a peeked token
 };
@@ -21,7 +21,7 @@ enum : uint8_t {
 constexpr std::array<uint8_t, 256> MakeClasses() {
     std::array<uint8_t, 256> classes{};
     classes[0] = kWhiteSpace | kTokenDelimiter;
-    for (uint8_t b : {9, 10, 13, 32}) classes[b] = kWhiteSpace | kTokenDelimiter | kNameTerminator;
+    for (uint8_t b : {9, 10, 12, 13, 32}) classes[b] = kWhiteSpace | kTokenDelimiter | kNameTerminator;
     for (char b : {'(', ')', '/', '<', '>', '[', ']'}) classes[static_cast<uint8_t>(b)] = kTokenDelimiter | kNameTerminator;
     return classes;
 }

@@ -88,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         // References and their look-alikes.
         ParseCase{"12 0 R", "ref101:12.0", -1}, ParseCase{"12 0 r", "i12", 3}, ParseCase{"12 0 Rx", "i12", 3},
         ParseCase{"[1 0 R 2]", "[ref101:1.0 i2]", 9}, ParseCase{"[1 2]", "[i1 i2]", 5}, ParseCase{"[ \r\n ]", "[]", 6},
+        ParseCase{"[1\f2]", "[i1 i2]", 5},  // form feed separates tokens
         ParseCase{"[]", "[]", 2}, ParseCase{"[/Type/Page(x)<41>]", "[/Type /Page str(x) hex<41>]", -1},
         ParseCase{"[[1][2 [3]]]", "[[i1] [i2 [i3]]]", -1},
         // Names: "#" is kept, a white-space terminator is consumed, a delimiter is not.
@@ -145,7 +146,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"<< 1 2 >>", "Error reading PDF name string (1)"},
                     ErrorCase{"<</A)>>", "Error reading PDF name string ())"},
                     ErrorCase{"[1 2", "'' is not a valid integer value"},
-                    ErrorCase{"<</Type \f/Page>>", "'\f' is not a valid integer value"},
                     ErrorCase{"1 0 obj 5 stream", "Expected Dictionary Object before stream, found Integer Object"}));
 
 TEST(ParseObjectErrors, ExceptionClassesMatchTheirConstructs) {
@@ -246,8 +246,9 @@ TEST(Lexer, TokensPeeksAndLineEnds) {
     EXPECT_EQ(r.reader.ReadToken(), "/A");
     r.reader.ParseObject();
     EXPECT_EQ(r.reader.ReadToken(), ">");
-    EXPECT_EQ(r.reader.ReadToken(), ">\fx");  // form feed is no white space
-    EXPECT_EQ(r.reader.ReadToken(), "");      // at the end of the data
+    EXPECT_EQ(r.reader.ReadToken(), ">");
+    EXPECT_EQ(r.reader.ReadToken(), "x");  // form feed is white space
+    EXPECT_EQ(r.reader.ReadToken(), "");   // at the end of the data
 
     ReaderOver lines("a\r\nb\nc");
     EXPECT_FALSE(lines.reader.IsEndOfLine());
