@@ -148,12 +148,34 @@ void TAtomicFileWriter::OpenUnnamed(mode_t newFileMode) {
     handle_ = ::open(FolderForCalls(resolvedTarget_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, newFileMode & 0777);
     if (handle_ >= 0) {
         unnamed_ = true;
-        temporaryName_ = "/proc/self/fd/" + std::to_string(handle_);
+        descriptorName_ = "/proc/self/fd/" + std::to_string(handle_);
+        OpenReadableName();
         return;
     }
     // File systems without unnamed files say so in one of these ways; every
     // other refusal (no folder, no permission, no space) is final.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Fail("create", errno);
+}
+
+// Readers that go by the file name's extension (the PDF load adds ".pdf" to
+// a name without one) cannot take the descriptor's /proc name: they get a
+// symbolic link to it in the system's temporary folder. The link holds no
+// data, and SIGINT, SIGTERM and SIGHUP remove it like a temporary file.
+void TAtomicFileWriter::OpenReadableName() {
+    std::error_code ignored;
+    const std::string folder = std::filesystem::temp_directory_path(ignored).string();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = (folder.empty() ? "/tmp" : folder) + "/unnamed-file-" + RandomSuffix() + ".tmp";
+        removeOnSignal_ = std::make_unique<TRemoveOnSignal>(name);
+        if (::symlink(descriptorName_.c_str(), name.c_str()) == 0) {
+            temporaryName_ = name;
+            return;
+        }
+        if (errno != EEXIST) break;
+    }
+    // Without a link, readers get the descriptor's own name.
+    removeOnSignal_.reset();
+    temporaryName_ = descriptorName_;
 }
 
 void TAtomicFileWriter::OpenNamed(mode_t newFileMode) {
@@ -173,7 +195,8 @@ void TAtomicFileWriter::OpenNamed(mode_t newFileMode) {
 
 TAtomicFileWriter::~TAtomicFileWriter() {
     if (handle_ >= 0) ::close(handle_);
-    if (!unnamed_ && !committed_ && !temporaryName_.empty()) ::unlink(temporaryName_.c_str());
+    if (unnamed_ ? temporaryName_ != descriptorName_ : !committed_ && !temporaryName_.empty())
+        ::unlink(temporaryName_.c_str());
 }
 
 void TAtomicFileWriter::Fail(const std::string& what, int error) const {
@@ -215,7 +238,7 @@ void TAtomicFileWriter::Commit() {
 
 void TAtomicFileWriter::LinkUnnamed() {
     if (!replaced_) {
-        if (::linkat(AT_FDCWD, temporaryName_.c_str(), AT_FDCWD, resolvedTarget_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        if (::linkat(AT_FDCWD, descriptorName_.c_str(), AT_FDCWD, resolvedTarget_.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return;
         if (errno != EEXIST) Fail("create", errno);
     }
@@ -226,7 +249,7 @@ void TAtomicFileWriter::LinkUnnamed() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         linkedName = TemporaryFileNameFor(resolvedTarget_);
         removeOnSignal = std::make_unique<TRemoveOnSignal>(linkedName);
-        if (::linkat(AT_FDCWD, temporaryName_.c_str(), AT_FDCWD, linkedName.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+        if (::linkat(AT_FDCWD, descriptorName_.c_str(), AT_FDCWD, linkedName.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
         if (errno != EEXIST) Fail("create", errno);
         linkedName.clear();
     }

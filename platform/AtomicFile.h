@@ -33,7 +33,8 @@ public:
     TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
 
     TStream& Stream() { return *stream_; }
-    // A name that opens the written bytes for reading until Commit.
+    // A name that opens the written bytes for reading until Commit (for an
+    // unnamed file, a symbolic link to it in the system's temporary folder).
     const std::string& TemporaryName() const { return temporaryName_; }
     // The file Commit creates or replaces: the target with its links followed.
     const std::string& ResolvedTarget() const { return resolvedTarget_; }
@@ -44,6 +45,7 @@ public:
 
 private:
     void OpenUnnamed(mode_t newFileMode);
+    void OpenReadableName();
     void OpenNamed(mode_t newFileMode);
     void ApplyRights();
     void LinkUnnamed();
@@ -56,6 +58,7 @@ private:
     mode_t newMode_ = 0;                   // a new file's mode, the umask applied
     std::string temporaryName_;
     bool unnamed_ = false;
+    std::string descriptorName_;  // an unnamed file's /proc/self/fd entry
     std::unique_ptr<TRemoveOnSignal> removeOnSignal_;
     std::unique_ptr<THandleStream> stream_;
     int handle_ = -1;
