@@ -120,8 +120,8 @@ TLockFailure KindOfSystemError(int error) {
 }
 
 void LockDocument(qx::TqxPDFDocument& document, const std::string& inputFile, const std::string& name,
-                  const std::string& outputFolder, const std::string& outputPath, const TLockOptions& options, TJobProgress& progress,
-                  std::vector<std::string>& warnings) {
+                  const std::string& outputFolder, const std::string& outputPath, const TLockOptions& options,
+                  TJobProgress& progress, std::vector<std::string>& warnings) {
     document.OnIOProgress = [&progress](qx::TqxCustomPDFDocument&, int percent) { progress.Reading(percent); };
     LoadInput(document, inputFile);
     warnings = document.Warnings();
