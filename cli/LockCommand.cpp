@@ -3,191 +3,131 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <filesystem>
+#include <chrono>
 #include <iostream>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BatchTasks.h"
+#include "Json.h"
 #include "LockJob.h"
-
-namespace fs = std::filesystem;
+#include "LockOptions.h"
+#include "OutputPath.h"
 
 namespace pdflock {
 
 namespace {
 
-const char* const kUsage =
-    "Usage: pdflock [-r] [-j N] FILE... -o DIR\n"
-    "Locks each PDF FILE into DIR under the same name: RC4 128-bit encryption,\n"
-    "an empty user password, the owner password, no permissions.\n"
-    "\n"
-    "  -o DIR     output folder (created when missing); required\n"
-    "  -j N       lock up to N files at once (default 1)\n"
-    "  -r         lock every .pdf below a FILE that is a folder, mirroring its tree in DIR\n"
-    "  --info     print what a PDF holds (pdflock --info FILE)\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
-    "\n"
-    "The owner password is FERRASK_OWNER_PASSWORD when set, else the built-in one.\n"
-    "Exit status: 0 every file locked, 1 some file not locked, 2 usage error.\n";
-
-struct TOptions {
-    std::vector<std::string> inputs;
-    std::string outputFolder;
-    bool outputGiven = false;
-    bool recursive = false;
-    int jobs = 1;
-};
-
-// One file to lock and the folder its locked copy goes to.
-struct TTask {
-    std::string input;
-    std::string outputFolder;
-};
-
-struct TUsageError {
-    std::string message;
-};
-
-std::optional<int> ParsePositive(const std::string& text) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
-    return value;
+std::string Seconds(double seconds) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 3).ptr;
+    return std::string(text, end);
 }
 
-TOptions ParseOptions(int argc, char** argv) {
-    TOptions options;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](const char* what) {
-            if (i + 1 >= argc) throw TUsageError{arg + " needs " + what};
-            return std::string(argv[++i]);
-        };
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.inputs.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-o") {
-            options.outputFolder = value("a folder");
-            options.outputGiven = true;
-        } else if (arg == "-j") {
-            const auto jobs = ParsePositive(value("a number"));
-            if (!jobs) throw TUsageError{"-j needs a number of at least 1"};
-            options.jobs = *jobs;
-        } else if (arg == "-r") {
-            options.recursive = true;
-        } else {
-            throw TUsageError{"unknown option " + arg};
-        }
+std::string JsonLine(const TTask& task, const ferrask::TLockResult& result, double seconds) {
+    return "{\"input\":" + JsonString(task.input) + ",\"output\":" + JsonString(result.OutputPath) +
+           ",\"status\":" + JsonString(result.Success ? "locked" : "failed") +
+           ",\"reason\":" + JsonString(result.Reason) + ",\"warnings\":" + JsonStringArray(result.Warnings) +
+           ",\"seconds\":" + Seconds(seconds) + "}";
+}
+
+// The result of a file or folder that failed before any locking.
+ferrask::TLockResult KnownFailure(const TTask& task, const std::string& outputFolder) {
+    ferrask::TLockResult result;
+    result.Failure = task.failure;
+    result.Reason = task.reason;
+    if (task.isPdf) {
+        result.OutputPath = ferrask::OutputPathFor(task.input, outputFolder, task.subfolder);
+        result.Message =
+            ferrask::FailedMessage(task.shownName.empty() ? ferrask::FileNamePart(task.input) : task.shownName);
     }
-    if (!options.outputGiven) throw TUsageError{"the output folder is missing (-o DIR)"};
-    if (options.outputFolder.empty()) throw TUsageError{"the output folder is empty"};
-    if (options.inputs.empty()) throw TUsageError{"no file to lock"};
-    return options;
+    return result;
 }
 
-bool HasPdfExtension(const fs::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".pdf";
-}
+class TBatch {
+public:
+    TBatch(const TLockCommandLine& line, const std::vector<TTask>& tasks) : line_(line), tasks_(tasks) {}
 
-// Every .pdf below folder, each going to the matching subfolder of outputFolder.
-// An output folder inside the tree is not walked: its files are earlier results.
-std::vector<TTask> TasksBelow(const fs::path& folder, const fs::path& outputFolder) {
-    std::vector<TTask> tasks;
-    const fs::path output = fs::weakly_canonical(outputFolder);
-    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied);
-         it != fs::recursive_directory_iterator(); ++it) {
-        const fs::directory_entry& entry = *it;
-        if (entry.is_directory() && fs::weakly_canonical(entry.path()) == output) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (!entry.is_regular_file() || !HasPdfExtension(entry.path())) continue;
-        const fs::path relative = entry.path().parent_path().lexically_relative(folder);
-        tasks.push_back({entry.path().string(), (outputFolder / relative).lexically_normal().string()});
+    // Locks the tasks on up to `jobs` threads, each job with its own document.
+    void Run() {
+        std::vector<std::thread> threads;
+        const size_t count = std::min<size_t>(static_cast<size_t>(line_.jobs), tasks_.size());
+        for (size_t t = 1; t < count; ++t) threads.emplace_back([this] { Work(); });
+        Work();
+        for (auto& thread : threads) thread.join();
     }
-    std::sort(tasks.begin(), tasks.end(), [](const TTask& a, const TTask& b) { return a.input < b.input; });
-    return tasks;
-}
 
-std::vector<TTask> CollectTasks(const TOptions& options) {
-    std::vector<TTask> tasks;
-    for (const std::string& input : options.inputs) {
-        std::error_code error;
-        if (!fs::is_directory(input, error)) {
-            tasks.push_back({input, options.outputFolder});
-        } else if (options.recursive) {
-            auto below = TasksBelow(input, options.outputFolder);
-            tasks.insert(tasks.end(), below.begin(), below.end());
-        } else {
-            throw TUsageError{input + " is a folder (use -r to lock the files below it)"};
-        }
-    }
-    return tasks;
-}
+    int Locked() const { return locked_; }
+    int Failed() const { return failed_; }
 
-// Locks the tasks on up to `jobs` threads; each job has its own document.
-bool LockAll(const std::vector<TTask>& tasks, int jobs) {
-    std::atomic<size_t> next{0};
-    std::atomic<bool> allLocked{true};
-    std::mutex outputLock;
-    auto worker = [&] {
-        for (size_t i = next++; i < tasks.size(); i = next++) {
-            const TTask& task = tasks[i];
-            std::error_code error;
-            fs::create_directories(task.outputFolder, error);
-            const ferrask::TLockResult result = ferrask::LockFile(task.input, task.outputFolder);
-            std::lock_guard<std::mutex> guard(outputLock);
-            std::cout << result.Message << std::endl;
-            for (const std::string& warning : result.Warnings)
-                std::cerr << "pdflock: " << task.input << ": warning: " << warning << std::endl;
-            if (!result.Success) {
-                allLocked = false;
-                std::cerr << "pdflock: " << task.input << ": " << result.Reason << std::endl;
+private:
+    void Work() {
+        for (size_t i = next_++; i < tasks_.size(); i = next_++) {
+            const TTask& task = tasks_[i];
+            const auto start = std::chrono::steady_clock::now();
+            ferrask::TLockResult result;
+            if (task.failure != ferrask::TLockFailure::None) {
+                result = KnownFailure(task, line_.outputFolder);
+            } else {
+                ferrask::TLockOptions options;
+                options.Force = line_.force;
+                options.Subfolder = task.subfolder;
+                options.DisplayName = task.shownName;
+                result = ferrask::LockFile(task.input, line_.outputFolder, options);
             }
+            const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+            Report(task, result, seconds.count());
         }
-    };
-    std::vector<std::thread> threads;
-    const size_t count = std::min<size_t>(static_cast<size_t>(jobs), tasks.size());
-    for (size_t t = 1; t < count; ++t) threads.emplace_back(worker);
-    worker();
-    for (auto& thread : threads) thread.join();
-    return allLocked;
-}
+    }
+
+    void Report(const TTask& task, const ferrask::TLockResult& result, double seconds) {
+        std::lock_guard<std::mutex> guard(outputLock_);
+        ++(result.Success ? locked_ : failed_);
+        if (line_.json)
+            std::cout << JsonLine(task, result, seconds) << std::endl;
+        else if (!result.Message.empty())
+            std::cout << result.Message << std::endl;
+        for (const std::string& warning : result.Warnings)
+            std::cerr << "pdflock: " << task.input << ": warning: " << warning << std::endl;
+        if (!result.Success) {
+            std::cerr << "pdflock: " << task.input << ": " << result.Reason;
+            if (result.Failure == ferrask::TLockFailure::HardLinks) std::cerr << " (--force locks it all the same)";
+            std::cerr << std::endl;
+        }
+    }
+
+    const TLockCommandLine& line_;
+    const std::vector<TTask>& tasks_;
+    std::atomic<size_t> next_{0};
+    std::mutex outputLock_;
+    int locked_ = 0;
+    int failed_ = 0;
+};
 
 }  // namespace
 
 int RunLockCommand(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--") break;
-        if (arg == "--help") {
+    try {
+        const TLockCommandLine line = ParseLockCommandLine(argc, argv);
+        if (line.help) {
             std::cout << kUsage;
             return kExitLocked;
         }
-        if (arg == "--version") {
+        if (line.version) {
             std::cout << "pdflock " << PDFLOCK_VERSION << std::endl;
             return kExitLocked;
         }
-    }
-    try {
-        const TOptions options = ParseOptions(argc, argv);
-        const std::vector<TTask> tasks = CollectTasks(options);
-        return LockAll(tasks, options.jobs) ? kExitLocked : kExitFailed;
+        std::vector<TTask> tasks = CollectTasks(line);
+        RefuseSameOutputs(tasks, line.outputFolder);
+        TBatch batch(line, tasks);
+        batch.Run();
+        if (tasks.size() > 1) std::cerr << batch.Locked() << " locked, " << batch.Failed() << " failed" << std::endl;
+        return batch.Failed() == 0 ? kExitLocked : kExitFailed;
     } catch (const TUsageError& error) {
         std::cerr << "pdflock: " << error.message << "\n" << kUsage;
         return kExitUsage;
-    } catch (const fs::filesystem_error& error) {
-        std::cerr << "pdflock: " << error.what() << std::endl;
-        return kExitFailed;
     }
 }
 

@@ -9,15 +9,21 @@
 namespace qx {
 
 // Every failure the engine raises derives from Exception, which holds a fixed
-// English message (already formatted with the offending value).
+// English message (already formatted with the offending value) and, for a
+// failure of the operating system, its error number (errno), so that callers
+// can tell a full disk from a refused folder without reading the text.
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message) : message_(std::move(message)) {}
+    explicit Exception(std::string message, int systemError = 0)
+        : message_(std::move(message)), systemError_(systemError) {}
     const char* what() const noexcept override { return message_.c_str(); }
     const std::string& Message() const noexcept { return message_; }
+    // The errno behind the failure; 0 when the system did not refuse anything.
+    int SystemError() const noexcept { return systemError_; }
 
 private:
     std::string message_;
+    int systemError_ = 0;
 };
 
 // Replaces the first "%s" or "%d" in a fixed message with a value; the engine's

@@ -3,35 +3,24 @@
 // file before it replaces anything.
 #include "LockJob.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "CodePage.h"
+#include "OutputFolder.h"
+#include "OutputPath.h"
 #include "OwnerPassword.h"
 #include "qxPDFDoc.h"
 
 namespace ferrask {
 
 namespace {
-
-std::string FileNamePart(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Leading and trailing blanks and control characters removed.
-std::string Trimmed(const std::string& text) {
-    auto blank = [](unsigned char c) { return c <= ' '; };
-    size_t first = 0, last = text.size();
-    while (first < last && blank(text[first])) ++first;
-    while (last > first && blank(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
-
-std::string OutputPathFor(const std::string& outputFolder, const std::string& name) {
-    std::string folder = Trimmed(outputFolder);
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder + name;
-}
 
 // The written file must parse, open with the empty password as user only,
 // and have every page. Its content is not needed for that, so stream data and
@@ -76,26 +65,72 @@ private:
     int reported_ = -1;
 };
 
+std::string FullPath(const std::string& path) {
+    std::error_code ignored;
+    const auto absolute = std::filesystem::absolute(path, ignored);
+    return absolute.empty() ? path : absolute.string();
+}
+
+// Why a file cannot be opened for reading, in the system's words.
+std::string UnreadableReason(const std::string& fileName) {
+    const int handle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    const int error = errno;
+    if (handle >= 0) ::close(handle);
+    return "Cannot open file \"" + FullPath(fileName) + "\". " + std::strerror(handle >= 0 ? EIO : error);
+}
+
 void LoadInput(qx::TqxPDFDocument& document, const std::string& inputFile) {
     try {
         if (!document.LoadFromFile(inputFile))
-            throw ELockFailure(TLockFailure::NeedsPassword, "The document needs a password to open");
+            throw ELockFailure(TLockFailure::NeedsPassword, "needs a password to open");
     } catch (const ELockFailure&) {
         throw;
+    } catch (const qx::qxCstPDFDoc::EFileNotFound&) {
+        throw ELockFailure(TLockFailure::InputUnreadable, UnreadableReason(document.WorkFileName()));
+    } catch (const qx::EFOpenError&) {
+        throw ELockFailure(TLockFailure::InputUnreadable, UnreadableReason(document.WorkFileName()));
     } catch (const qx::Exception& error) {
         throw ELockFailure(TLockFailure::Damaged, error.what());
     }
     if (document.IsEncrypted() && !document.IsOwner())
         throw ELockFailure(TLockFailure::AlreadyLocked,
-                           "The document is already locked: it opens only as user, the owner password is needed "
-                           "to lock it again");
+                           "already locked: it opens only as user, the owner password is needed to lock it again");
+}
+
+// Replacing a file that has other names would leave those names with the
+// unlocked content, which the user would take for locked.
+void RefuseSharedFileInPlace(const struct stat& input, const std::string& outputPath, bool force) {
+    struct stat output {};
+    if (::stat(outputPath.c_str(), &output) != 0) return;
+    const bool inPlace = output.st_dev == input.st_dev && output.st_ino == input.st_ino;
+    if (inPlace && input.st_nlink > 1 && !force)
+        throw ELockFailure(TLockFailure::HardLinks,
+                           "the file has " + std::to_string(input.st_nlink) +
+                               " names (hard links): locking it in place would leave the other names unlocked");
+}
+
+// The kind of a failure the operating system reported.
+TLockFailure KindOfSystemError(int error) {
+    switch (error) {
+        case ENOSPC: case EDQUOT: case EFBIG: return TLockFailure::NoSpace;
+        case EACCES: case EPERM: case EROFS: return TLockFailure::NoPermission;
+        case ENOENT: case ENOTDIR: return TLockFailure::FolderMissing;
+        default: return TLockFailure::Internal;
+    }
 }
 
 void LockDocument(qx::TqxPDFDocument& document, const std::string& inputFile, const std::string& name,
-                  const std::string& outputPath, TJobProgress& progress, std::vector<std::string>& warnings) {
+                  const std::string& outputFolder, const std::string& outputPath, const TLockOptions& options,
+                  TJobProgress& progress, std::vector<std::string>& warnings) {
     document.OnIOProgress = [&progress](qx::TqxCustomPDFDocument&, int percent) { progress.Reading(percent); };
     LoadInput(document, inputFile);
     warnings = document.Warnings();
+    struct stat input {};
+    if (::stat(document.WorkFileName().c_str(), &input) != 0)
+        throw ELockFailure(TLockFailure::InputUnreadable, UnreadableReason(document.WorkFileName()));
+    RefuseSharedFileInPlace(input, outputPath, options.Force);
+    TOutputFolderClaim folder(outputFolder);
+
     document.OnIOProgress = [&progress](qx::TqxCustomPDFDocument&, int percent) { progress.Writing(percent); };
     qx::TqxPDFEncryptionSettings& encryption = document.Encryption();
     encryption.SetEnabled(true);
@@ -108,10 +143,14 @@ void LockDocument(qx::TqxPDFDocument& document, const std::string& inputFile, co
     // Once written, the loaded document is no longer needed: it goes before
     // the check loads the written file, so that two documents never fill
     // memory at the same time.
-    document.SaveToFile(outputPath, qx::TqxNeedAppearances::naKeep, [&document, pages](const std::string& writtenFile) {
-        document.ResetDocument();
-        VerifyLockedFile(writtenFile, pages);
-    });
+    document.SaveToFile(
+        outputPath, qx::TqxNeedAppearances::naKeep,
+        [&document, pages](const std::string& writtenFile) {
+            document.ResetDocument();
+            VerifyLockedFile(writtenFile, pages);
+        },
+        input.st_mode & 0777);
+    folder.Keep();
     progress.Done();
 }
 
@@ -120,9 +159,11 @@ void LockDocument(qx::TqxPDFDocument& document, const std::string& inputFile, co
 TLockResult LockFile(const std::string& inputFile, const std::string& outputFolder, const TLockOptions& options) {
     TLockResult result;
     const std::string name = FileNamePart(inputFile);
-    result.OutputPath = qx::TqxCustomPDFDocument::SaveFileName(OutputPathFor(outputFolder, name));
+    const std::string shownName = options.DisplayName.empty() ? name : options.DisplayName;
+    const std::string folder = OutputFolderFor(outputFolder, options.Subfolder);
+    result.OutputPath = OutputPathFor(inputFile, outputFolder, options.Subfolder);
     auto fail = [&](TLockFailure kind, std::string reason) {
-        result.Message = "Произошла ошибка. " + name + " не закрыт.";
+        result.Message = FailedMessage(shownName);
         result.Failure = kind;
         result.Reason = reason.empty() ? "Unknown error" : std::move(reason);
     };
@@ -130,11 +171,13 @@ TLockResult LockFile(const std::string& inputFile, const std::string& outputFold
     document.SetShowSetupDialog(false);
     try {
         TJobProgress progress(options.OnProgress);
-        LockDocument(document, inputFile, name, result.OutputPath, progress, result.Warnings);
+        LockDocument(document, inputFile, name, folder, result.OutputPath, options, progress, result.Warnings);
         result.Success = true;
-        result.Message = name + " успешно закрыт.";
+        result.Message = LockedMessage(shownName);
     } catch (const ELockFailure& error) {
         fail(error.Kind, error.what());
+    } catch (const qx::Exception& error) {
+        fail(KindOfSystemError(error.SystemError()), error.what());
     } catch (const std::exception& error) {
         fail(TLockFailure::Internal, error.what());
     } catch (...) {
@@ -142,6 +185,10 @@ TLockResult LockFile(const std::string& inputFile, const std::string& outputFold
     }
     return result;
 }
+
+std::string LockedMessage(const std::string& name) { return name + " успешно закрыт."; }
+
+std::string FailedMessage(const std::string& name) { return "Произошла ошибка. " + name + " не закрыт."; }
 
 void PrepareProcessForLockJobs() {
     // A lock job frees a whole document, millions of small blocks, twice.

@@ -14,12 +14,26 @@ enum class TLockFailure {
     NeedsPassword,  // opens only with a password
     AlreadyLocked,  // opens as user only: the owner password is needed to lock it again
     Internal,       // anything else
+    NoSpace,         // the disk (or the user's quota) is full
+    NoPermission,    // the system refused to create or replace a file or folder
+    FolderMissing,   // the output folder cannot be made: a file is in its way
+    SameOutput,      // another file of the same batch already goes to this output path
+    HardLinks,       // locking in place would leave the file's other names unlocked
+    InputUnreadable, // the input file is missing or cannot be read
 };
 
 struct TLockOptions {
     // Called from the job's thread with the share of the work done, 0 to 100,
     // never falling.
     std::function<void(int percent)> OnProgress;
+    // Lock in place a file that has other names (hard links) too: this name
+    // gets the locked copy, the others keep the unlocked file.
+    bool Force = false;
+    // A path below the output folder, taken as it is (not trimmed): where a
+    // mirrored tree puts the file.
+    std::string Subfolder;
+    // The name the message shows; the input's file name when empty.
+    std::string DisplayName;
 };
 
 // What one lock job reports.
@@ -39,9 +53,16 @@ struct TLockResult {
 };
 
 // Locks inputFile into outputFolder, both as the user typed them: the output
-// keeps the input's file name.
+// keeps the input's file name. The folder is trimmed once (see OutputPath.h),
+// created when missing, and written to; a failure leaves no folder it created.
+// A new output gets the input's mode under the umask; a replaced file keeps
+// its mode, owner and group.
 TLockResult LockFile(const std::string& inputFile, const std::string& outputFolder,
                      const TLockOptions& options = {});
+
+// The messages the window shows, for callers that report a file the job did not run for.
+std::string LockedMessage(const std::string& name);
+std::string FailedMessage(const std::string& name);
 
 // Tunes the memory allocator for lock jobs. Call once at the start of the
 // program, before any thread is started.

@@ -478,9 +478,11 @@ public:
 
     // ---- save driver (qxCstPDFDoc_Save.cpp)
     // Checks the complete file before it takes the target's place, while it
-    // is being flushed to disk; raising refuses it.
+    // is being flushed to disk; raising refuses it. A new file gets the
+    // permission bits newFileMode under the umask; a file replaced keeps its own.
     using TqxVerifyOutput = std::function<void(const std::string& writtenFile)>;
-    void SaveToFile(const std::string& fileName, TqxNeedAppearances mode, const TqxVerifyOutput& verify);
+    void SaveToFile(const std::string& fileName, TqxNeedAppearances mode, const TqxVerifyOutput& verify,
+                    unsigned newFileMode = 0666);
     // Writes the whole document into an open stream (the writer behind SaveToFile).
     void SaveToStream(TStream& output);
     // The name a save writes to: ".pdf" is appended unless the extension is ".pdf" in any case.

@@ -24,14 +24,14 @@ void TqxCustomPDFDocument::SaveToFile(const std::string& fileName, TqxNeedAppear
 }
 
 void TqxCustomPDFDocument::SaveToFile(const std::string& fileName, TqxNeedAppearances mode,
-                                      const TqxVerifyOutput& verify) {
+                                      const TqxVerifyOutput& verify, unsigned newFileMode) {
     if (ShowSetupDialog() && ExecuteSetupDialog() == TqxBaseDlg::mrCancel) return;
     const std::string name = SaveFileName(fileName);
     SetNeedAppearances(mode);
     Status(FormatMessage("Saving File %s", name));
 
     // The target (possibly the input itself) changes only by the final rename.
-    TAtomicFileWriter file(name);
+    TAtomicFileWriter file(name, newFileMode);
     SaveToStream(file.Stream());
     if (verify) {
         // The check reads the written bytes back from memory while the system

@@ -95,11 +95,12 @@ TEST_F(LockJob, FailuresNameTheFileAndLeaveNothingBehind) {
     testsupport::WriteWholeFile(folder.File("broken.pdf"), "%PDF-1.4\nnot really a PDF\n");
     struct Case {
         std::string input, outputFolder, message;
-        std::optional<TLockFailure> failure;  // where the kind is already known
+        std::optional<TLockFailure> failure = std::nullopt;  // where the kind is already known
     } cases[] = {
-        {folder.File("missing.pdf"), folder.File("out"), "Произошла ошибка. missing.pdf не закрыт."},
-        {input, folder.File("plain"), "Произошла ошибка. in.pdf не закрыт."},
-        {input, folder.File("no/such/folder"), "Произошла ошибка. in.pdf не закрыт."},
+        {folder.File("missing.pdf"), folder.File("out"), "Произошла ошибка. missing.pdf не закрыт.",
+         TLockFailure::InputUnreadable},
+        {input, folder.File("plain"), "Произошла ошибка. in.pdf не закрыт.", TLockFailure::FolderMissing},
+        {input, folder.File("plain/below/it"), "Произошла ошибка. in.pdf не закрыт.", TLockFailure::FolderMissing},
         {folder.File("broken.pdf"), folder.File("out"), "Произошла ошибка. broken.pdf не закрыт.",
          TLockFailure::Damaged},
         {kCorpus + "/005-libreoffice-writer-password/libreoffice-writer-password.pdf", folder.File("out"),
@@ -112,7 +113,9 @@ TEST_F(LockJob, FailuresNameTheFileAndLeaveNothingBehind) {
         EXPECT_EQ(result.Message, c.message);
         EXPECT_FALSE(result.Reason.empty());
         EXPECT_NE(result.Failure, TLockFailure::None);
-        if (c.failure) EXPECT_EQ(result.Failure, *c.failure) << c.input << ": " << result.Reason;
+        if (c.failure) {
+            EXPECT_EQ(result.Failure, *c.failure) << c.input << ": " << result.Reason;
+        }
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path() / "out"));
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"broken.pdf", "in.pdf", "out", "plain"}));

@@ -69,7 +69,8 @@ TEST(Pdflock, LocksEachFileAndReportsTheOnesThatFail) {
               "minimal-document.pdf успешно закрыт.\n"
               "Произошла ошибка. missing.pdf не закрыт.\n"
               "pdflatex-4-pages.pdf успешно закрыт.\n");
-    EXPECT_NE(run.err.find("missing.pdf File Not Found"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("missing.pdf\". No such file or directory\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\n2 locked, 1 failed\n"), std::string::npos) << run.err;
     EXPECT_TRUE(IsLocked(out + "/minimal-document.pdf"));
     EXPECT_TRUE(IsLocked(out + "/pdflatex-4-pages.pdf"));
 }
@@ -88,7 +89,8 @@ TEST(Pdflock, RecursiveParallelRunMirrorsTheTree) {
     for (int runs = 0; runs < 2; ++runs) {
         const PdflockRun run = Pdflock("-r -j 3 " + Quoted(in.string()) + " -o " + Quoted((in / "out").string()), folder);
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, "3 locked, 0 failed\n");
+        EXPECT_EQ(run.out.find("a/b/deep.pdf успешно закрыт.\n") != std::string::npos, true) << run.out;
         EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3);
     }
     for (const char* locked : {"in/out/top.pdf", "in/out/a/four.PDF", "in/out/a/b/deep.pdf"})

@@ -90,5 +90,34 @@ TEST(AtomicFileWriter, ATargetThatCannotBeReplacedRaisesAndTheTemporaryFileGoes)
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"taken.pdf"});
 }
 
+TEST(AtomicFileWriter, NothingShowsInTheFolderUntilCommit) {
+    ScratchFolder folder;
+    TAtomicFileWriter file(folder.File("quiet.pdf"));
+    file.Stream().WriteString("being written");
+    EXPECT_TRUE(folder.Entries().empty());  // an unnamed file, where the file system offers one
+    EXPECT_EQ(ReadWholeFile(file.TemporaryName()), "being written");
+    file.Commit();
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"quiet.pdf"});
+}
+
+TEST(TemporaryFileName, IsHiddenBesideTheTargetAndFitsTheNameLimit) {
+    ScratchFolder folder;
+    std::string cyrillic;
+    for (int i = 0; i < 127; ++i) cyrillic += "ж";  // 254 bytes
+    for (const std::string& name : {std::string("a.pdf"), std::string(255, 'n'), cyrillic + "x", cyrillic}) {
+        const std::string temporary = TemporaryFileNameFor(folder.File(name));
+        const std::string folderPart = folder.File("");
+        ASSERT_EQ(temporary.compare(0, folderPart.size(), folderPart), 0) << temporary;
+        const std::string own = temporary.substr(folderPart.size());
+        EXPECT_LE(own.size(), 255u) << name.size();
+        EXPECT_EQ(own.front(), '.');
+        EXPECT_EQ(own.substr(own.size() - 4), ".tmp");
+        // The start of the name, cut between letters (two bytes each here).
+        const size_t kept = own.size() - 14;
+        EXPECT_EQ(name.compare(0, kept, own, 1, kept), 0) << own;
+        if (name.rfind(cyrillic.substr(0, 2), 0) == 0) EXPECT_EQ(kept % 2, 0u);
+    }
+}
+
 }  // namespace
 }  // namespace qx
