@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QProcess>
 
+#include <optional>
+
 #include "WindowTest.h"
 #include "support/Corpus.h"
 
@@ -85,10 +87,15 @@ protected:
         messages_.clear();
         ClickRun();
     }
-    void ExpectOneMessage(TMessageKind kind, const QString& text) const {
+    // details: the box's details section, when the case fixes it.
+    void ExpectOneMessage(TMessageKind kind, const QString& text,
+                          const std::optional<QString>& details = QString()) const {
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0].kind, kind);
         EXPECT_EQ(messages_[0].text, text);
+        if (details) {
+            EXPECT_EQ(messages_[0].details, *details);
+        }
     }
 
     QTemporaryDir files_;
@@ -120,7 +127,8 @@ TEST_F(WindowLockJobTest, LocksInPlaceThenRefusesToLockTwice) {
 
     messages_.clear();
     ClickRun();
-    ExpectOneMessage(TMessageKind::mkError, "Произошла ошибка. twice.pdf не закрыт.");
+    ExpectOneMessage(TMessageKind::mkError, "Произошла ошибка. twice.pdf не закрыт.",
+                     "Файл уже закрыт: изменить его защиту может только владелец.");
     EXPECT_EQ(ReadFile(input), locked) << "the failed run changed the file";
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"twice.pdf"}) << "a temporary file was left";
 }
@@ -131,18 +139,21 @@ TEST_F(WindowLockJobTest, AFailedJobNamesTheFileAndWritesNothing) {
     ASSERT_TRUE(notPdf.open(QIODevice::WriteOnly));
     notPdf.write("Just a few words, no PDF at all.\n");
     notPdf.close();
+    const QString damaged = "Это не PDF файл, или он повреждён и не читается.";
     const struct {
         QString file;
         QString message;
+        std::optional<QString> details;
     } cases[] = {
-        {input + "/missing.pdf", "Произошла ошибка. missing.pdf не закрыт."},
-        {input + "/notes.pdf", "Произошла ошибка. notes.pdf не закрыт."},
+        // A reason of its own for a missing file belongs to the job.
+        {input + "/missing.pdf", "Произошла ошибка. missing.pdf не закрыт.", std::nullopt},
+        {input + "/notes.pdf", "Произошла ошибка. notes.pdf не закрыт.", damaged},
     };
     const QString output = Folder("out");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         RunWith(c.file, output);
-        ExpectOneMessage(TMessageKind::mkError, c.message);
+        ExpectOneMessage(TMessageKind::mkError, c.message, c.details);
         EXPECT_TRUE(QDir(output).isEmpty());
     }
     EXPECT_TRUE(applicationErrors_.isEmpty());
