@@ -2,13 +2,18 @@
 // qpdf judges what it wrote.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
+#include "Gate.h"
 #include "WindowTest.h"
 #include "support/Corpus.h"
 
@@ -104,9 +109,17 @@ protected:
 TEST_F(WindowLockJobTest, LocksACorpusFileIntoTheOutputFolder) {
     const QString input = CopyOfFourPages(Folder("in"), "Отчёт за год.pdf");
     const QString output = Folder("out");
+    QList<int> progress;
+    QObject::connect(Find<QProgressBar>("pbLock"), &QProgressBar::valueChanged,
+                     [&progress](int value) { progress << value; });
     RunWith(input, output);  // typed without the closing "/"
 
     ExpectOneMessage(TMessageKind::mkInformation, "Отчёт за год.pdf успешно закрыт.");
+    // The bar rose with the job, to the end.
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(std::adjacent_find(progress.begin(), progress.end(), std::greater_equal<int>()), progress.end());
+    EXPECT_GT(progress.size(), 2);
+    EXPECT_EQ(progress.last(), 100);
     ExpectLocked(output + "/Отчёт за год.pdf");
     EXPECT_EQ(ReadFile(input), ReadFile(FourPageFile)) << "the input was changed";
     EXPECT_EQ(QDir(output).entryList(QDir::Files), QStringList{"Отчёт за год.pdf"});
@@ -157,6 +170,45 @@ TEST_F(WindowLockJobTest, AFailedJobNamesTheFileAndWritesNothing) {
         EXPECT_TRUE(QDir(output).isEmpty());
     }
     EXPECT_TRUE(applicationErrors_.isEmpty());
+}
+
+TEST_F(WindowLockJobTest, ClosingTheWindowDuringAJobLetsItFinishTheFile) {
+    const QString input = CopyOfFourPages(Folder("in"), "late.pdf");
+    const QString output = Folder("out");
+    // The job stops at its first progress until the window is being closed.
+    TGate closing;
+    lock_ = [&closing](const std::string& file, const std::string& folder, const TLockOptions& options) {
+        TLockOptions held;
+        bool first = true;
+        held.OnProgress = [&](int percent) {
+            if (std::exchange(first, false)) closing.Wait();
+            options.OnProgress(percent);
+        };
+        return ferrask::LockFile(file, folder, held);
+    };
+    struct THideWatch : QObject {
+        TGate& gate;
+        explicit THideWatch(TGate& g) : gate(g) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Hide) gate.Open();
+            return false;
+        }
+    } hideWatch(closing);
+    window_->installEventFilter(&hideWatch);
+
+    FolderField()->setText(output);
+    FileField()->setText(input);
+    PressRun();
+    ASSERT_TRUE(window_->Locking());
+    window_->close();
+    // close() came back only once the locked file was in place.
+    const bool writtenWhenClosed = QFileInfo::exists(output + "/late.pdf");
+    EXPECT_TRUE(writtenWhenClosed);
+    EXPECT_FALSE(window_->isVisible());
+    ExpectLocked(output + "/late.pdf");
+    EXPECT_EQ(QDir(output).entryList(QDir::Files), QStringList{"late.pdf"});
+    ASSERT_TRUE(WaitUntil([this] { return !window_->Locking(); }));
+    EXPECT_TRUE(messages_.empty()) << "a result box for a closed window";
 }
 
 }  // namespace
