@@ -4,15 +4,12 @@
 
 namespace {
 
-std::string FileNamePart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-// What an exception that escaped the job becomes: the usual failure, never
+// What an exception that escaped the job becomes: an internal failure, never
 // the exception's own text.
-ferrask::TLockResult EscapedFailure(const std::string& inputFile) {
+ferrask::TLockResult EscapedFailure() {
     ferrask::TLockResult result;
     result.Success = false;
     result.Failure = ferrask::TLockFailure::Internal;
-    result.Message = "Произошла ошибка. " + FileNamePart(inputFile) + " не закрыт.";
     return result;
 }
 
@@ -35,7 +32,7 @@ bool TLockRunner::Start(const std::string& inputFile, const std::string& outputF
         try {
             return lockFile_(inputFile, outputFolder, options);
         } catch (...) {
-            return EscapedFailure(inputFile);
+            return EscapedFailure();
         }
     }));
     return true;

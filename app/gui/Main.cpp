@@ -394,7 +394,8 @@ void TfrmMain::SetLocking(bool locking) {
 
 void TfrmMain::LockProgress(int percent) { pbLock->setValue(std::max(pbLock->value(), percent)); }
 
-// The box says what the job says; the reason goes to its details, in Russian.
+// The box names the input file, as the job's own message does, in the
+// window's language; a failure's reason goes to the box's details.
 void TfrmMain::LockFinished(const ferrask::TLockResult& result) {
     SetLocking(false);
     if (closing_) return;
