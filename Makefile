@@ -6,7 +6,9 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 ASAN_BUILD ?= build-asan
 
-.PHONY: deps build test run bench clean fuzz fuzz-build test-asan
+PREFIX ?= /usr/local
+
+.PHONY: deps build test run install package bench clean fuzz fuzz-build test-asan
 
 deps:
 	@scripts/install-deps
@@ -26,6 +28,15 @@ run: build
 	else \
 		$(BUILD)/app/gui/ferrask; \
 	fi
+
+# Installs the programs, skins, desktop entry, icons, metainfo and man pages
+# under PREFIX (default /usr/local), below DESTDIR when it is set.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package of the same files (prefix /usr), in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # Release build of its own, the lock job timed against the peers on the three
 # benchmark inputs (made once, ~30 s) and on a quarter of many-objects.pdf,

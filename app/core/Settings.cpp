@@ -31,9 +31,18 @@ std::string ExecutableFolder() {
     return exe.parent_path().string() + "/";
 }
 
+std::string InstalledDataFolder(const std::string& exeFolder) {
+    const std::filesystem::path bin = std::filesystem::path(exeFolder).parent_path();
+    if (bin.filename() != "bin") return "";
+    const std::filesystem::path data = bin.parent_path() / "share" / "ferrask";
+    std::error_code error;
+    return std::filesystem::is_directory(data, error) ? data.string() + "/" : "";
+}
+
 std::string ChooseSettingsFile(const std::string& exeFolder, const std::string& xdgConfigHome,
                                const std::string& homeFolder) {
-    if (::access(exeFolder.c_str(), W_OK) == 0) return exeFolder + "conf.ini";
+    if (InstalledDataFolder(exeFolder).empty() && ::access(exeFolder.c_str(), W_OK) == 0)
+        return exeFolder + "conf.ini";
     const std::string configHome = xdgConfigHome.empty() ? homeFolder + "/.config" : xdgConfigHome;
     return configHome + "/ferrask/conf.ini";
 }

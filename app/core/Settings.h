@@ -12,10 +12,16 @@ inline constexpr const char* DefaultSettingValue = "xyz";
 // The folder of the running executable (from /proc/self/exe), ending in "/".
 std::string ExecutableFolder();
 
+// The data folder of an installed program, ending in "/": share/ferrask/
+// beside the bin folder that holds the executable in exeFolder. Empty when
+// there is none: the program runs from its build or a folder of its own.
+std::string InstalledDataFolder(const std::string& exeFolder);
+
 // Where conf.ini lives for an executable in exeFolder (ending in "/"): beside
-// the executable when that folder is writable, else in
-// xdgConfigHome/ferrask/, or homeFolder/.config/ferrask/ when xdgConfigHome
-// is empty.
+// the executable when that folder is writable and the program is not
+// installed, else in xdgConfigHome/ferrask/, or homeFolder/.config/ferrask/
+// when xdgConfigHome is empty. An installed program never writes into its bin
+// folder, not even when run by a user who may.
 std::string ChooseSettingsFile(const std::string& exeFolder, const std::string& xdgConfigHome,
                                const std::string& homeFolder);
 

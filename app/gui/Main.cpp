@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -13,6 +16,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -22,8 +28,11 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
+#include "FailureDetails.h"
 #include "FrameBar.h"
 #include "ImageList.h"
+#include "IniFile.h"
+#include "LockRunner.h"
 #include "Settings.h"
 #include "UnitFrameArhivator.h"
 #include "UnitFrameOptions.h"
@@ -38,8 +47,8 @@ constexpr int SkinItemHeight = 16;
 
 const char* const Section = "Options";
 const char* const NoSkins = "No skins available";
-const char* const EmptyFieldsWarning =
-    "Выберите PDF файл и каталог\n куда будет сохранен обработанный файл.";
+const char* const EmptyFieldsWarning = QT_TRANSLATE_NOOP(
+    "TfrmMain", "Выберите PDF файл и каталог\n куда будет сохранен обработанный файл.");
 
 const char* const WebAddress = "https://www.tolbrek.example/";
 const char* const ClubAddress = "https://club.tolbrek.example/";
@@ -66,18 +75,33 @@ QString Link(const QString& address) {
     return QString("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped());
 }
 
-void ShowMessageBox(TMessageKind kind, const QString& text) {
+void ShowMessageBox(TMessageKind kind, const QString& text, const QString& details) {
     const QMessageBox::Icon icon = kind == TMessageKind::mkWarning       ? QMessageBox::Warning
                                    : kind == TMessageKind::mkInformation ? QMessageBox::Information
                                                                          : QMessageBox::Critical;
     QMessageBox box(icon, Caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.setDetailedText(details);
     box.exec();
 }
 
+// The local files of a drag: a PDF file or a folder, else nothing.
+QString DroppedPath(const QMimeData* data) {
+    if (!data->hasUrls() || data->urls().size() != 1 || !data->urls()[0].isLocalFile()) return {};
+    const QString path = data->urls()[0].toLocalFile();
+    const QFileInfo info(path);
+    if (info.isDir()) return path;
+    return info.isFile() && QMimeDatabase().mimeTypeForFile(info).inherits("application/pdf") ? path : QString();
+}
+
+// Beside the executable, else in the data folder of the tree it is installed
+// in, else where the build said it would be installed.
 QString DefaultSkinsFolder() {
-    const QString besideExecutable = FromUtf8(ferrask::ExecutableFolder()) + "Skins";
-    if (!QFileInfo(besideExecutable).isDir()) return QString::fromUtf8(FERRASK_DATA_DIR) + "/Skins";
-    return besideExecutable;
+    const std::string exeFolder = ferrask::ExecutableFolder();
+    const QString besideExecutable = FromUtf8(exeFolder) + "Skins";
+    if (QFileInfo(besideExecutable).isDir()) return besideExecutable;
+    const std::string installed = ferrask::InstalledDataFolder(exeFolder);
+    if (!installed.empty()) return FromUtf8(installed) + "Skins";
+    return QString::fromUtf8(FERRASK_DATA_DIR) + "/Skins";
 }
 
 // Skin list rows of a fixed height, whatever the skin's font.
@@ -113,11 +137,9 @@ QLineEdit* AddField(QGridLayout* grid, int row, const QString& name, const std::
 
 TfrmMainSeams TfrmMainSeams::Defaults() {
     TfrmMainSeams seams;
-    seams.LockFile = [](const std::string& inputFile, const std::string& outputFolder) {
-        return ferrask::LockFile(inputFile, outputFolder);
-    };
+    seams.LockFile = ferrask::LockFile;
     seams.ShowMessage = ShowMessageBox;
-    seams.ShowApplicationError = [](const QString& text) { ShowMessageBox(TMessageKind::mkError, text); };
+    seams.ShowApplicationError = [](const QString& text) { ShowMessageBox(TMessageKind::mkError, text, {}); };
     seams.SkinsFolder = DefaultSkinsFolder();
     seams.StyleNames = QStyleFactory::keys();
     return seams;
@@ -136,10 +158,17 @@ TfrmMain::TfrmMain(TfrmMainSeams seams, QWidget* parent)
     setFixedSize(ClientSize);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    setAcceptDrops(true);
     CreateControls();
+    lockRunner_ = new TLockRunner(seams_.LockFile, this);
+    connect(lockRunner_, &TLockRunner::Progress, this, &TfrmMain::LockProgress);
+    connect(lockRunner_, &TLockRunner::Finished, this, &TfrmMain::LockFinished);
     sknmngrMain.OnBeforeChange = [this] { sknmngrMainBeforeChange(); };
     RunHandler(&TfrmMain::FormCreate);
 }
+
+// A job still running finishes before the window goes.
+TfrmMain::~TfrmMain() { lockRunner_->WaitForFinished(); }
 
 void TfrmMain::CreateControls() {
     auto* layout = new QHBoxLayout(this);
@@ -155,11 +184,11 @@ void TfrmMain::CreateControls() {
     sFrameBarMain = new TFrameBar(spnlFrame);
     sFrameBarMain->setObjectName("sFrameBarMain");
     sFrameBarMain->setProperty("skinSection", "BAR");
-    sFrameBarMain->AddItem("PDF файл", DrawFrameBarIcon(TFrameBarIcon::fiPdfFile),
+    sFrameBarMain->AddItem(tr("PDF файл"), DrawFrameBarIcon(TFrameBarIcon::fiPdfFile),
                            [this](QWidget* host) { return sFrameBarMainItems0CreateFrame(host); });
-    sFrameBarMain->AddItem("Настройки", DrawFrameBarIcon(TFrameBarIcon::fiOptions),
+    sFrameBarMain->AddItem(tr("Настройки"), DrawFrameBarIcon(TFrameBarIcon::fiOptions),
                            [this](QWidget* host) { return sfrmbr1Items0CreateFrame(host); });
-    sFrameBarMain->AddItem("О программе", DrawFrameBarIcon(TFrameBarIcon::fiAbout), {});
+    sFrameBarMain->AddItem(tr("О программе"), DrawFrameBarIcon(TFrameBarIcon::fiAbout), {});
     frameLayout->addWidget(sFrameBarMain);
     connect(sFrameBarMain, &TFrameBar::ItemClicked, this, [this](int index) {
         void (TfrmMain::*const clicks[])() = {&TfrmMain::sFrameBarMainItems0Click, &TfrmMain::sFrameBarMainItems1Click,
@@ -191,20 +220,36 @@ QWidget* TfrmMain::CreateCompressPage() {
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setVerticalSpacing(3);
-    lbl1 = new QLabel("Выберите PDF файл который надо закрыть");
+    lbl1 = new QLabel(tr("Выберите PDF файл который надо закрыть"));
     lbl1->setObjectName("lbl1");
     grid->addWidget(lbl1, 0, 0);
     CompressFileIn = AddField(grid, 1, "CompressFileIn", [this] { BrowseInputFile(); });
-    lbl2 = new QLabel("Выберите каталог куда сохранится файл");
+    lbl2 = new QLabel(tr("Выберите каталог куда сохранится файл"));
     lbl2->setObjectName("lbl2");
     grid->addWidget(lbl2, 2, 0);
     DirFileOut = AddField(grid, 3, "DirFileOut", [this] { BrowseOutputFolder(); });
-    btnRun = new QPushButton("Закрыть \nPDF файл");
+    btnRun = new QPushButton(tr("Закрыть \nPDF файл"));
     btnRun->setObjectName("btnRun");
     btnRun->setProperty("skinSection", "BUTTON");
     btnRun->setFixedSize(88, 48);
     grid->addWidget(btnRun, 0, 1, 4, 1, Qt::AlignCenter);
+    // Shown only while a job runs, in the free space below the fields.
+    pbLock = new QProgressBar;
+    pbLock->setObjectName("pbLock");
+    pbLock->setRange(0, 100);
+    pbLock->setFixedHeight(14);
+    pbLock->setTextVisible(false);
+    pbLock->hide();
+    grid->addWidget(pbLock, 4, 0, 1, 2, Qt::AlignBottom);
     grid->setRowStretch(4, 1);
+
+    for (QLineEdit* field : {CompressFileIn, DirFileOut}) {
+        // Drops go to the window, which tells a file from a folder.
+        field->setAcceptDrops(false);
+        lockInputs_ << field << page->findChild<QWidget*>(field->objectName() + "Browse");
+        connect(field, &QLineEdit::returnPressed, this, Guarded(&TfrmMain::btnRunClick));
+    }
+    lockInputs_ << btnRun;
 
     connect(CompressFileIn, &QLineEdit::textChanged, this, Guarded(&TfrmMain::CompressFileInChange));
     connect(DirFileOut, &QLineEdit::textChanged, this, Guarded(&TfrmMain::DirFileOutChange));
@@ -234,13 +279,13 @@ QWidget* TfrmMain::CreateInfoPage() {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(10, 8, 10, 8);
     lbl3 = new QLabel(
-        "Tolbrek Ferrask закрывает PDF файл от печати, копирования и изменения. "
-        "Документ по-прежнему открывается без пароля, но только для чтения.");
+        tr("Tolbrek Ferrask закрывает PDF файл от печати, копирования и изменения. "
+           "Документ по-прежнему открывается без пароля, но только для чтения."));
     lbl3->setObjectName("lbl3");
     lbl3->setWordWrap(true);
-    lWeb1 = new QLabel("Сайт компании Tolbrek. <br>" + Link(WebAddress));
+    lWeb1 = new QLabel(tr("Сайт компании Tolbrek. ") + "<br>" + Link(WebAddress));
     lWeb1->setObjectName("lWeb1");
-    lWeb2 = new QLabel("Клуб Tolbrek в социальной сети: <br>" + Link(ClubAddress));
+    lWeb2 = new QLabel(tr("Клуб Tolbrek в социальной сети: ") + "<br>" + Link(ClubAddress));
     lWeb2->setObjectName("lWeb2");
     for (QLabel* link : {lWeb1, lWeb2}) {
         link->setTextFormat(Qt::RichText);
@@ -285,6 +330,21 @@ void TfrmMain::FormCreate() {
     SetFieldText(DirFileOut, FromUtf8(ferrask::ReadSetting(Section, "Dir")), &TfrmMain::DirFileOutChange);
     SetFieldText(CompressFileIn, FromUtf8(ferrask::ReadSetting(Section, "File")), &TfrmMain::CompressFileInChange);
     FillSkinList();
+    SelectActiveSkin();
+}
+
+void TfrmMain::OpenFile(const QString& fileName) { CompressFileIn->setText(fileName); }
+
+bool TfrmMain::Locking() const { return lockRunner_->Busy(); }
+
+void TfrmMain::StoreSetting(const char* key, const QString& value) {
+    try {
+        ferrask::WriteSetting(Section, key, Utf8(value));
+    } catch (const ferrask::EIniFileException& error) {
+        if (settingsErrorShown_) return;
+        settingsErrorShown_ = true;
+        seams_.ShowApplicationError(QString::fromUtf8(error.what()));
+    }
 }
 
 void TfrmMain::DirFileOutChange() {
@@ -299,33 +359,77 @@ void TfrmMain::DirFileOutChange() {
         DirFileOut->setText(completed);
         DirFileOut->setCursorPosition(caret);
     }
-    ferrask::WriteSetting(Section, "Dir", Utf8(DirFileOut->text()));
+    StoreSetting("Dir", DirFileOut->text());
 }
 
 void TfrmMain::CompressFileInChange() {
-    ferrask::WriteSetting(Section, "File", Utf8(CompressFileIn->text()));
+    StoreSetting("File", CompressFileIn->text());
     if (DirFileOut->text().isEmpty())
         SetFieldText(DirFileOut, FolderPart(CompressFileIn->text()), &TfrmMain::DirFileOutChange);
 }
 
 void TfrmMain::btnRunClick() {
+    if (lockRunner_->Busy()) return;
     const QString inputFile = CompressFileIn->text();
     const QString outputFolder = DirFileOut->text();
     // Untrimmed on purpose: a folder of blanks counts as filled.
     if (inputFile.isEmpty() || outputFolder.isEmpty()) {
-        seams_.ShowMessage(TMessageKind::mkWarning, EmptyFieldsWarning);
+        seams_.ShowMessage(TMessageKind::mkWarning, tr(EmptyFieldsWarning), {});
         return;
     }
-    ferrask::TLockResult result;
-    try {
-        result = seams_.LockFile(Utf8(inputFile), Utf8(outputFolder));
-    } catch (...) {
-        // The job reports its own failures; whatever still escapes it is shown
-        // the same way, never with its own text.
-        result.Success = false;
-        result.Message = Utf8("Произошла ошибка. " + FileNamePart(inputFile) + " не закрыт.");
+    lockedFile_ = inputFile;
+    SetLocking(true);
+    lockRunner_->Start(Utf8(inputFile), Utf8(outputFolder));
+}
+
+void TfrmMain::SetLocking(bool locking) {
+    for (QWidget* input : lockInputs_) input->setEnabled(!locking);
+    if (locking) pbLock->reset();
+    pbLock->setVisible(locking);
+    if (locking)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TfrmMain::LockProgress(int percent) { pbLock->setValue(std::max(pbLock->value(), percent)); }
+
+// The box names the input file, as the job's own message does, in the
+// window's language; a failure's reason goes to the box's details.
+void TfrmMain::LockFinished(const ferrask::TLockResult& result) {
+    SetLocking(false);
+    if (closing_) return;
+    const QString name = FileNamePart(lockedFile_);
+    if (result.Success)
+        seams_.ShowMessage(TMessageKind::mkInformation, tr("%1 успешно закрыт.").arg(name), {});
+    else
+        seams_.ShowMessage(TMessageKind::mkError, tr("Произошла ошибка. %1 не закрыт.").arg(name),
+                           FailureDetails(result.Failure, name));
+}
+
+// Closing during a job hides the window at once and lets the job finish, so
+// that no half-written file is left; its result box is not shown.
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (lockRunner_->Busy()) {
+        closing_ = true;
+        hide();
+        lockRunner_->WaitForFinished();
     }
-    seams_.ShowMessage(result.Success ? TMessageKind::mkInformation : TMessageKind::mkError, FromUtf8(result.Message));
+    event->accept();
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (!lockRunner_->Busy() && !DroppedPath(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event) {
+    const QString path = DroppedPath(event->mimeData());
+    if (path.isEmpty() || lockRunner_->Busy()) return;
+    if (QFileInfo(path).isDir())
+        DirFileOut->setText(path);
+    else
+        CompressFileIn->setText(path);
+    event->acceptProposedAction();
 }
 
 void TfrmMain::sFrameBarMainItems0Click() { ShowNotebookPage(pgCompress); }
@@ -347,6 +451,12 @@ void TfrmMain::FillSkinList() {
     SkinsListBox->setUpdatesEnabled(true);
 }
 
+// Marks the skin in use, so that the list shows it after a restart too.
+void TfrmMain::SelectActiveSkin() {
+    const QList<QListWidgetItem*> active = SkinsListBox->findItems(sknmngrMain.SkinName(), Qt::MatchExactly);
+    if (!active.isEmpty()) SkinsListBox->setCurrentItem(active.first());
+}
+
 void TfrmMain::SkinsListBoxClick() {
     const QListWidgetItem* selected = SkinsListBox->currentItem();
     if (!selected || selected->text() == sknmngrMain.SkinName()) return;
@@ -356,7 +466,7 @@ void TfrmMain::SkinsListBoxClick() {
 void TfrmMain::sknmngrMainBeforeChange() {
     sknmngrMain.SetHueOffset(0);
     sknmngrMain.SetSaturation(0);
-    ferrask::WriteSetting(Section, "Skin", Utf8(sknmngrMain.SkinName()));
+    StoreSetting("Skin", sknmngrMain.SkinName());
 }
 
 void TfrmMain::BrowseInputFile() {

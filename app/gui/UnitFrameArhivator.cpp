@@ -9,7 +9,7 @@ TFrameArhivator::TFrameArhivator(TfrmMain& mainForm, QWidget* parent)
     : QFrame(parent), mainForm_(mainForm) {
     setObjectName("FrameArhivator");
     setProperty("skinSection", "GROUPBOX");
-    btnCompress = AddFrameButton(this, "btnCompress", "на замок");
+    btnCompress = AddFrameButton(this, "btnCompress", tr("на замок"));
     connect(btnCompress, &QToolButton::clicked, this, &TFrameArhivator::btnCompressClick);
 }
 

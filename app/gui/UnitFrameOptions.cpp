@@ -8,7 +8,7 @@
 TFrameOptions::TFrameOptions(TfrmMain& mainForm, QWidget* parent) : QFrame(parent), mainForm_(mainForm) {
     setObjectName("FrameOptions");
     setProperty("skinSection", "GROUPBOX");
-    sSpeedBOptionsAll = AddFrameButton(this, "sSpeedBOptionsAll", "внешний вид");
+    sSpeedBOptionsAll = AddFrameButton(this, "sSpeedBOptionsAll", tr("внешний вид"));
     connect(sSpeedBOptionsAll, &QToolButton::clicked, this, &TFrameOptions::sSpeedBOptionsAllClick);
 }
 

@@ -26,6 +26,10 @@ TEST(SettingsTest, SettingsFileSitsBesideTheExecutableOrInTheUsersConfigFolder) 
     const std::string longFolder = temp.Folder() + std::string(80, 'd') + "/";
     std::filesystem::create_directories(longFolder);
     const std::string missing = temp.Folder() + "not-there/";
+    // An installed tree: bin/ beside share/ferrask/, both writable here.
+    const std::string installedBin = temp.Folder() + "prefix/bin/";
+    std::filesystem::create_directories(installedBin);
+    std::filesystem::create_directories(temp.Folder() + "prefix/share/ferrask");
     struct Case {
         std::string exeFolder, xdgConfigHome, home, expected;
     } cases[] = {
@@ -33,11 +37,27 @@ TEST(SettingsTest, SettingsFileSitsBesideTheExecutableOrInTheUsersConfigFolder) 
         {longFolder, "/xdg", "/home/u", longFolder + "conf.ini"},  // a long path is kept whole
         {missing, "/xdg", "/home/u", "/xdg/ferrask/conf.ini"},
         {missing, "", "/home/u", "/home/u/.config/ferrask/conf.ini"},
+        {installedBin, "/xdg", "/home/u", "/xdg/ferrask/conf.ini"},
+        {installedBin, "", "/home/u", "/home/u/.config/ferrask/conf.ini"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exeFolder);
         EXPECT_EQ(ChooseSettingsFile(c.exeFolder, c.xdgConfigHome, c.home), c.expected);
     }
+}
+
+TEST(SettingsTest, InstalledDataFolderIsShareFerraskBesideBin) {
+    TempFolder temp;
+    for (const char* folder : {"usr/bin", "usr/share/ferrask", "build/bin", "portable"})
+        std::filesystem::create_directories(temp.Folder() + folder);
+    const struct {
+        std::string exeFolder, expected;
+    } cases[] = {
+        {temp.Folder() + "usr/bin/", temp.Folder() + "usr/share/ferrask/"},
+        {temp.Folder() + "build/bin/", ""},  // no data beside it
+        {temp.Folder() + "portable/", ""},   // not a bin folder
+    };
+    for (const auto& c : cases) EXPECT_EQ(InstalledDataFolder(c.exeFolder), c.expected) << c.exeFolder;
 }
 
 class SettingsFileTest : public ::testing::Test {

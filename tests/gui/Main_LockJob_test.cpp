@@ -2,11 +2,18 @@
 // qpdf judges what it wrote.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "Gate.h"
 #include "WindowTest.h"
 #include "support/Corpus.h"
 
@@ -85,10 +92,15 @@ protected:
         messages_.clear();
         ClickRun();
     }
-    void ExpectOneMessage(TMessageKind kind, const QString& text) const {
+    // details: the box's details section, when the case fixes it.
+    void ExpectOneMessage(TMessageKind kind, const QString& text,
+                          const std::optional<QString>& details = QString()) const {
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0].kind, kind);
         EXPECT_EQ(messages_[0].text, text);
+        if (details) {
+            EXPECT_EQ(messages_[0].details, *details);
+        }
     }
 
     QTemporaryDir files_;
@@ -97,9 +109,17 @@ protected:
 TEST_F(WindowLockJobTest, LocksACorpusFileIntoTheOutputFolder) {
     const QString input = CopyOfFourPages(Folder("in"), "Отчёт за год.pdf");
     const QString output = Folder("out");
+    QList<int> progress;
+    QObject::connect(Find<QProgressBar>("pbLock"), &QProgressBar::valueChanged,
+                     [&progress](int value) { progress << value; });
     RunWith(input, output);  // typed without the closing "/"
 
     ExpectOneMessage(TMessageKind::mkInformation, "Отчёт за год.pdf успешно закрыт.");
+    // The bar rose with the job, to the end.
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(std::adjacent_find(progress.begin(), progress.end(), std::greater_equal<int>()), progress.end());
+    EXPECT_GT(progress.size(), 2);
+    EXPECT_EQ(progress.last(), 100);
     ExpectLocked(output + "/Отчёт за год.pdf");
     EXPECT_EQ(ReadFile(input), ReadFile(FourPageFile)) << "the input was changed";
     EXPECT_EQ(QDir(output).entryList(QDir::Files), QStringList{"Отчёт за год.pdf"});
@@ -120,7 +140,8 @@ TEST_F(WindowLockJobTest, LocksInPlaceThenRefusesToLockTwice) {
 
     messages_.clear();
     ClickRun();
-    ExpectOneMessage(TMessageKind::mkError, "Произошла ошибка. twice.pdf не закрыт.");
+    ExpectOneMessage(TMessageKind::mkError, "Произошла ошибка. twice.pdf не закрыт.",
+                     "Файл уже закрыт: изменить его защиту может только владелец.");
     EXPECT_EQ(ReadFile(input), locked) << "the failed run changed the file";
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"twice.pdf"}) << "a temporary file was left";
 }
@@ -131,21 +152,63 @@ TEST_F(WindowLockJobTest, AFailedJobNamesTheFileAndWritesNothing) {
     ASSERT_TRUE(notPdf.open(QIODevice::WriteOnly));
     notPdf.write("Just a few words, no PDF at all.\n");
     notPdf.close();
+    const QString damaged = "Это не PDF файл, или он повреждён и не читается.";
     const struct {
         QString file;
         QString message;
+        std::optional<QString> details;
     } cases[] = {
-        {input + "/missing.pdf", "Произошла ошибка. missing.pdf не закрыт."},
-        {input + "/notes.pdf", "Произошла ошибка. notes.pdf не закрыт."},
+        // A reason of its own for a missing file belongs to the job.
+        {input + "/missing.pdf", "Произошла ошибка. missing.pdf не закрыт.", std::nullopt},
+        {input + "/notes.pdf", "Произошла ошибка. notes.pdf не закрыт.", damaged},
     };
     const QString output = Folder("out");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         RunWith(c.file, output);
-        ExpectOneMessage(TMessageKind::mkError, c.message);
+        ExpectOneMessage(TMessageKind::mkError, c.message, c.details);
         EXPECT_TRUE(QDir(output).isEmpty());
     }
     EXPECT_TRUE(applicationErrors_.isEmpty());
+}
+
+TEST_F(WindowLockJobTest, ClosingTheWindowDuringAJobLetsItFinishTheFile) {
+    const QString input = CopyOfFourPages(Folder("in"), "late.pdf");
+    const QString output = Folder("out");
+    // The job stops at its first progress until the window is being closed.
+    TGate closing;
+    lock_ = [&closing](const std::string& file, const std::string& folder, const TLockOptions& options) {
+        TLockOptions held;
+        bool first = true;
+        held.OnProgress = [&](int percent) {
+            if (std::exchange(first, false)) closing.Wait();
+            options.OnProgress(percent);
+        };
+        return ferrask::LockFile(file, folder, held);
+    };
+    struct THideWatch : QObject {
+        TGate& gate;
+        explicit THideWatch(TGate& g) : gate(g) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Hide) gate.Open();
+            return false;
+        }
+    } hideWatch(closing);
+    window_->installEventFilter(&hideWatch);
+
+    FolderField()->setText(output);
+    FileField()->setText(input);
+    PressRun();
+    ASSERT_TRUE(window_->Locking());
+    window_->close();
+    // close() came back only once the locked file was in place.
+    const bool writtenWhenClosed = QFileInfo::exists(output + "/late.pdf");
+    EXPECT_TRUE(writtenWhenClosed);
+    EXPECT_FALSE(window_->isVisible());
+    ExpectLocked(output + "/late.pdf");
+    EXPECT_EQ(QDir(output).entryList(QDir::Files), QStringList{"late.pdf"});
+    ASSERT_TRUE(WaitUntil([this] { return !window_->Locking(); }));
+    EXPECT_TRUE(messages_.empty()) << "a result box for a closed window";
 }
 
 }  // namespace

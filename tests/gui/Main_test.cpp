@@ -172,7 +172,7 @@ TEST_F(WindowTest, RunShowsTheJobsMessageOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result.Message);
         messages_.clear();
-        lock_ = [&c](const std::string&, const std::string&) { return c.result; };
+        lock_ = [&c](const std::string&, const std::string&, const TLockOptions&) { return c.result; };
         ClickRun();
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0].kind, c.kind);
@@ -192,7 +192,7 @@ TEST_F(WindowTest, AnExceptionFromTheJobNeverShowsItsText) {
     FileField()->setText("/in/sub dir/Отчёт за май.pdf");
     for (const auto& fail : failures) {
         messages_.clear();
-        lock_ = [&fail](const std::string&, const std::string&) -> TLockResult {
+        lock_ = [&fail](const std::string&, const std::string&, const TLockOptions&) -> TLockResult {
             fail();
             return {};
         };
@@ -257,22 +257,30 @@ TEST_F(WindowTest, ClickingASkinChangesItOnlyWhenItIsNotActive) {
     EXPECT_EQ(QApplication::style()->name(), "fusion");
 }
 
-TEST_F(WindowTest, ReadOnlySettingsFileReachesTheErrorDisplay) {
+TEST_F(WindowTest, ReadOnlySettingsFileIsReportedOnceAndTheWindowStaysUsable) {
     const QByteArray content = "[Options]\nSkin=Fjord\nDir=/out/\nFile=/in/a.pdf\n";
     WriteConf(content);
     ASSERT_EQ(::chmod(ConfIni().toLocal8Bit().constData(), 0444), 0);
-    const QString error = "Unable to write to " + ConfIni();
+    const QStringList once{"Unable to write to " + ConfIni()};
 
     Start();
-    // The failed activation ends the start-up: nothing restored, no skin list.
-    EXPECT_EQ(applicationErrors_, QStringList{error});
-    EXPECT_EQ(FolderField()->text(), "");
-    EXPECT_EQ(FileField()->text(), "");
-    EXPECT_EQ(SkinList()->count(), 0);
+    // The refused write of the skin at start-up is reported; the start-up
+    // still restores the fields and lists the skins.
+    EXPECT_EQ(applicationErrors_, once);
+    EXPECT_EQ(FolderField()->text(), "/out/");
+    EXPECT_EQ(FileField()->text(), "/in/a.pdf");
+    EXPECT_EQ(window_->SkinManager().SkinName(), "Fjord");
+    EXPECT_GT(SkinList()->count(), 1);
 
+    // Typing and picking a skin go on without a box at every change.
     FolderField()->setText("/new/");
-    EXPECT_EQ(applicationErrors_, QStringList({error, error}));
+    QTest::keyClicks(FileField(), "x");
+    QTest::mouseClick(Find<QToolButton>("sFrameBarMainItem1"), Qt::LeftButton);
+    ClickSkin("Birch");
+    EXPECT_EQ(applicationErrors_, once);
     EXPECT_EQ(FolderField()->text(), "/new/");
+    EXPECT_EQ(FileField()->text(), "/in/a.pdfx");
+    EXPECT_EQ(window_->SkinManager().SkinName(), "Birch");
     EXPECT_EQ(ReadConf(), content);
     EXPECT_TRUE(messages_.empty());
 }

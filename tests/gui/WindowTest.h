@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -24,12 +26,33 @@
 
 namespace guitest {
 
+using ferrask::TLockOptions;
 using ferrask::TLockResult;
 
 struct TShownMessage {
     TMessageKind kind;
     QString text;
+    QString details;
 };
+
+// What a job reports for a file it locked.
+inline TLockResult Succeeded(const std::string& message) {
+    TLockResult result;
+    result.Success = true;
+    result.Message = message;
+    return result;
+}
+
+// Processes the window's events until done() holds. The deadline only keeps a
+// broken build from hanging: nothing here measures speed.
+inline bool WaitUntil(const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(std::chrono::minutes(2));
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -59,11 +82,13 @@ protected:
     // Builds and shows the real window with recording seams.
     TfrmMain& Start(const QString& skinsFolder = FERRASK_SKINS_DIR, const QStringList& styles = {"Fusion"}) {
         TfrmMainSeams seams;
-        seams.LockFile = [this](const std::string& input, const std::string& folder) {
+        seams.LockFile = [this](const std::string& input, const std::string& folder, const TLockOptions& options) {
             lockCalls_.push_back({input, folder});
-            return lock_(input, folder);
+            return lock_(input, folder, options);
         };
-        seams.ShowMessage = [this](TMessageKind kind, const QString& text) { messages_.push_back({kind, text}); };
+        seams.ShowMessage = [this](TMessageKind kind, const QString& text, const QString& details) {
+            messages_.push_back({kind, text, details});
+        };
         seams.ShowApplicationError = [this](const QString& text) { applicationErrors_ << text; };
         seams.SkinsFolder = skinsFolder;
         seams.StyleNames = styles;
@@ -83,7 +108,13 @@ protected:
     QListWidget* SkinList() const { return Find<QListWidget>("SkinsListBox"); }
     int CurrentPage() const { return Find<QStackedWidget>("sNoteMain")->currentIndex(); }
 
-    void ClickRun() { QTest::mouseClick(Find<QPushButton>("btnRun"), Qt::LeftButton); }
+    // Presses the button and waits for the job it started, if any.
+    void ClickRun() {
+        PressRun();
+        ASSERT_TRUE(WaitUntil([this] { return !window_->Locking(); }));
+    }
+    // Presses the button and returns while the job runs.
+    void PressRun() { QTest::mouseClick(Find<QPushButton>("btnRun"), Qt::LeftButton); }
 
     void ClickSkin(const QString& name) {
         const QList<QListWidgetItem*> items = SkinList()->findItems(name, Qt::MatchExactly);
@@ -94,10 +125,11 @@ protected:
 
     QTemporaryDir temp_;
     std::unique_ptr<TfrmMain> window_;
-    std::function<TLockResult(const std::string&, const std::string&)> lock_ = [](const std::string&,
-                                                                                 const std::string&) {
-        return TLockResult{true, "report.pdf успешно закрыт.", "", ""};
-    };
+    // The fake lock job, run on the job's thread.
+    std::function<TLockResult(const std::string&, const std::string&, const TLockOptions&)> lock_ =
+        [](const std::string&, const std::string&, const TLockOptions&) {
+            return Succeeded("report.pdf успешно закрыт.");
+        };
     std::vector<std::pair<std::string, std::string>> lockCalls_;
     std::vector<TShownMessage> messages_;
     QStringList applicationErrors_;
