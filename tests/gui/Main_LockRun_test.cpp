@@ -84,6 +84,11 @@ TEST_F(WindowLockRunTest, FailureBoxKeepsItsTextAndSaysWhyInRussian) {
         {TLockFailure::Damaged, "Это не PDF файл, или он повреждён и не читается."},
         {TLockFailure::NeedsPassword, "Файл защищён паролем: без пароля его не открыть."},
         {TLockFailure::AlreadyLocked, "Файл уже закрыт: изменить его защиту может только владелец."},
+        {TLockFailure::NoSpace, "На диске не хватает места для файла."},
+        {TLockFailure::NoPermission, "Нет прав на запись в каталог."},
+        {TLockFailure::FolderMissing, "Каталог не существует, и его нельзя создать."},
+        {TLockFailure::InputUnreadable, "Файл не найден или его нельзя прочитать."},
+        {TLockFailure::HardLinks, "У файла есть другие имена: закрыть его на месте нельзя, они остались бы открытыми."},
         {TLockFailure::Internal, "Внутренняя ошибка: " + name},
         // A kind this window does not know yet.
         {static_cast<TLockFailure>(250), "Внутренняя ошибка: " + name},

@@ -16,6 +16,26 @@
         <translation>The file is already locked: only its owner can change its protection.</translation>
     </message>
     <message>
+        <source>На диске не хватает места для файла.</source>
+        <translation>There is not enough space on the disk for the file.</translation>
+    </message>
+    <message>
+        <source>Нет прав на запись в каталог.</source>
+        <translation>There is no permission to write to the folder.</translation>
+    </message>
+    <message>
+        <source>Каталог не существует, и его нельзя создать.</source>
+        <translation>The folder does not exist and cannot be created.</translation>
+    </message>
+    <message>
+        <source>Файл не найден или его нельзя прочитать.</source>
+        <translation>The file is not found or cannot be read.</translation>
+    </message>
+    <message>
+        <source>У файла есть другие имена: закрыть его на месте нельзя, они остались бы открытыми.</source>
+        <translation>The file has other names: it cannot be locked in place, they would stay unlocked.</translation>
+    </message>
+    <message>
         <source>Внутренняя ошибка: %1</source>
         <translation>Internal error: %1</translation>
     </message>
