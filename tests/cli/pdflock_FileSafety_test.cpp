@@ -14,12 +14,16 @@
 #include <thread>
 
 #include "support/Corpus.h"
+#include "support/Pdflock.h"
 #include "support/RunCommand.h"
 #include "support/ScratchFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Pdflock;
+using testsupport::PdflockRun;
+using testsupport::PdflockShell;
 using testsupport::Quoted;
 using testsupport::ReadWholeFile;
 using testsupport::RunCommand;
@@ -29,24 +33,6 @@ using testsupport::WriteWholeFile;
 const std::string kCorpus = FERRASK_CORPUS_DIR;
 const std::string kOnePage = kCorpus + "/001-trivial/minimal-document.pdf";
 const std::string kFourPages = kCorpus + "/004-pdflatex-4-pages/pdflatex-4-pages.pdf";
-
-struct PdflockRun {
-    int exitCode;
-    std::string out, err;
-};
-
-// Runs a shell command line that starts pdflock as $PDFLOCK; stdout and stderr kept apart.
-PdflockRun Shell(const std::string& commandLine, const ScratchFolder& folder) {
-    const std::string errFile = folder.File(".stderr");
-    const auto result = RunCommand("export PDFLOCK=" + Quoted(FERRASK_PDFLOCK) + "; " + commandLine + " 2>" + Quoted(errFile));
-    PdflockRun run{result.exitCode, result.output, ReadWholeFile(errFile)};
-    fs::remove(errFile);
-    return run;
-}
-
-PdflockRun Pdflock(const std::string& arguments, const ScratchFolder& folder) {
-    return Shell("\"$PDFLOCK\" " + arguments, folder);
-}
 
 int Pages(const std::string& file) {
     const std::string out = RunCommand("qpdf --password= --show-npages " + Quoted(file) + " 2>/dev/null").output;
@@ -172,7 +158,7 @@ TEST_F(PdflockFileSafety, OptionsAreTakenAsLinuxToolsTakeThem) {
     };
     for (const Case& c : cases) {
         fs::remove_all(out);
-        const PdflockRun run = Shell("cd " + Quoted(folder.Path().string()) + " && \"$PDFLOCK\" " + c.arguments, folder);
+        const PdflockRun run = PdflockShell("cd " + Quoted(folder.Path().string()) + " && \"$PDFLOCK\" " + c.arguments, folder);
         EXPECT_EQ(run.exitCode, 0) << c.arguments << "\n" << run.err;
         EXPECT_TRUE(IsLocked(folder.File(c.locked))) << c.arguments;
     }
@@ -208,7 +194,7 @@ TEST_F(PdflockFileSafety, WhatCannotBeReadIsAFailureWithItsReason) {
     OpenFolder(folder, "empty");
 
     const auto run = [&](const std::string& arguments) {
-        return Shell(AsOrdinaryUser("\"$PDFLOCK\" " + arguments + " -o " + Quoted(out.string())), folder);
+        return PdflockShell(AsOrdinaryUser("\"$PDFLOCK\" " + arguments + " -o " + Quoted(out.string())), folder);
     };
     PdflockRun tried = run("-r " + Quoted(tree.string()));
     EXPECT_EQ(tried.exitCode, 1);
@@ -235,7 +221,7 @@ TEST_F(PdflockFileSafety, AFolderThatMayNotBeCreatedIsNamed) {
     const fs::path closed = OpenFolder(folder, "closed");
     fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    const PdflockRun run = Shell(
+    const PdflockRun run = PdflockShell(
         AsOrdinaryUser("\"$PDFLOCK\" " + Quoted(kOnePage) + " -o " + Quoted((closed / "new" / "deeper").string())),
         folder);
     EXPECT_EQ(run.exitCode, 1);
@@ -255,7 +241,7 @@ TEST_F(PdflockFileSafety, ListsAndJsonDriveBatches) {
     const std::string first = Copy(kOnePage, "in/first.pdf");
     const std::string second = Copy(kFourPages, "in/second.pdf");
     WriteWholeFile(folder.File("list.txt"), first + "\n\n" + folder.File("in/missing.pdf") + "\n");
-    const PdflockRun run = Shell("printf '%s\\n' " + Quoted(second) + " | \"$PDFLOCK\" --json --files-from " +
+    const PdflockRun run = PdflockShell("printf '%s\\n' " + Quoted(second) + " | \"$PDFLOCK\" --json --files-from " +
                                      Quoted(folder.File("list.txt")) + " --files-from=- -o " + Quoted(folder.File("out")),
                                  folder);
     EXPECT_EQ(run.exitCode, 1);
@@ -283,7 +269,7 @@ TEST_F(PdflockFileSafety, AFullDiskIsSaidAndLeavesNothing) {
         GTEST_SKIP() << "mounting a small tmpfs needs root and unshare (util-linux)";
     WriteLargePdf(folder.File("big.pdf"), 1 << 20);
     fs::create_directory(folder.File("small"));
-    const PdflockRun run = Shell(
+    const PdflockRun run = PdflockShell(
         "unshare -m sh -c 'mount -t tmpfs -o size=256k tmpfs \"$1\" || exit 99; \"$2\" \"$3\" -o \"$1\"; "
         "echo status=$?; ls -A \"$1\"' sh " +
             Quoted(folder.File("small")) + " \"$PDFLOCK\" " + Quoted(folder.File("big.pdf")),

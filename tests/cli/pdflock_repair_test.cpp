@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "support/Corpus.h"
-#include "support/RunCommand.h"
-#include "support/ScratchFolder.h"
+#include "support/Pdflock.h"
 
 namespace {
 
+using testsupport::Pdflock;
 using testsupport::Quoted;
-using testsupport::RunCommand;
 using testsupport::ScratchFolder;
 
 const std::string kOnePage = std::string(FERRASK_CORPUS_DIR) + "/001-trivial/minimal-document.pdf";
@@ -19,20 +18,18 @@ TEST(PdflockRepair, WarningsGoToStandardErrorAndIntoInfo) {
     // Mail headers before the PDF header shift every offset of the file.
     const std::string input = folder.File("mailed.pdf");
     testsupport::WriteWholeFile(input, "From: scanner\r\n\r\n" + testsupport::ReadWholeFile(kOnePage));
-    const std::string errFile = folder.File("stderr.txt");
 
-    const auto lock = RunCommand(Quoted(FERRASK_PDFLOCK) + " " + Quoted(input) + " -o " +
-                                 Quoted(folder.File("out")) + " 2>" + Quoted(errFile));
-    EXPECT_EQ(lock.exitCode, 0) << lock.output;
-    EXPECT_EQ(lock.output, "mailed.pdf успешно закрыт.\n");
-    const std::string err = testsupport::ReadWholeFile(errFile);
-    EXPECT_NE(err.find("pdflock: " + input + ": warning: 17 bytes before the PDF header ignored\n"), std::string::npos)
-        << err;
-
-    const auto info = RunCommand(Quoted(FERRASK_PDFLOCK) + " --info " + Quoted(input) + " 2>/dev/null");
-    EXPECT_NE(info.output.find("\"warning_messages\":[\"17 bytes before the PDF header ignored\""),
+    const auto lock = Pdflock(Quoted(input) + " -o " + Quoted(folder.File("out")), folder);
+    EXPECT_EQ(lock.exitCode, 0) << lock.err;
+    EXPECT_EQ(lock.out, "mailed.pdf успешно закрыт.\n");
+    EXPECT_NE(lock.err.find("pdflock: " + input + ": warning: 17 bytes before the PDF header ignored\n"),
               std::string::npos)
-        << info.output;
+        << lock.err;
+
+    const auto info = Pdflock("--info " + Quoted(input), folder);
+    EXPECT_NE(info.out.find("\"warning_messages\":[\"17 bytes before the PDF header ignored\""),
+              std::string::npos)
+        << info.out;
 }
 
 }  // namespace

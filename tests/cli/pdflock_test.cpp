@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "support/Corpus.h"
+#include "support/Pdflock.h"
 #include "support/RunCommand.h"
 #include "support/ScratchFolder.h"
 
 namespace {
 
+using testsupport::Pdflock;
+using testsupport::PdflockRun;
 using testsupport::Quoted;
 using testsupport::RunCommand;
 using testsupport::ScratchFolder;
@@ -14,20 +17,6 @@ using testsupport::ScratchFolder;
 const std::string kCorpus = FERRASK_CORPUS_DIR;
 const std::string kOnePage = kCorpus + "/001-trivial/minimal-document.pdf";
 const std::string kFourPages = kCorpus + "/004-pdflatex-4-pages/pdflatex-4-pages.pdf";
-
-// Runs pdflock with the arguments; stdout and stderr kept apart.
-struct PdflockRun {
-    int exitCode;
-    std::string out, err;
-};
-
-PdflockRun Pdflock(const std::string& arguments, const ScratchFolder& folder) {
-    const std::string errFile = folder.File(".stderr");
-    const auto result = RunCommand(Quoted(FERRASK_PDFLOCK) + " " + arguments + " 2>" + Quoted(errFile));
-    PdflockRun run{result.exitCode, result.output, testsupport::ReadWholeFile(errFile)};
-    std::filesystem::remove(errFile);
-    return run;
-}
 
 bool IsLocked(const std::string& file) {
     return RunCommand("qpdf --show-encryption --password= " + Quoted(file) + " 2>&1").output.find("P = -3904") !=
