@@ -20,13 +20,14 @@ namespace pdflock {
 namespace {
 
 const char* const kUsage =
-    "Usage: pdflock [-r] [-j N] FILE... -o DIR\n"
+    "Usage: pdflock [-r] [-j N] [--aes256] FILE... -o DIR\n"
     "Locks each PDF FILE into DIR under the same name: RC4 128-bit encryption,\n"
     "an empty user password, the owner password, no permissions.\n"
     "\n"
     "  -o DIR     output folder (created when missing); required\n"
     "  -j N       lock up to N files at once (default 1)\n"
     "  -r         lock every .pdf below a FILE that is a folder, mirroring its tree in DIR\n"
+    "  --aes256   encrypt with AES 256-bit (PDF 2.0) instead of RC4 128-bit\n"
     "  --info     print what a PDF holds (pdflock --info FILE)\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
@@ -40,6 +41,7 @@ struct TOptions {
     bool outputGiven = false;
     bool recursive = false;
     int jobs = 1;
+    ferrask::TLockEncryption encryption = ferrask::TLockEncryption::RC4_128;
 };
 
 // One file to lock and the folder its locked copy goes to.
@@ -81,6 +83,8 @@ TOptions ParseOptions(int argc, char** argv) {
             options.jobs = *jobs;
         } else if (arg == "-r") {
             options.recursive = true;
+        } else if (arg == "--aes256") {
+            options.encryption = ferrask::TLockEncryption::AES256;
         } else {
             throw TUsageError{"unknown option " + arg};
         }
@@ -135,7 +139,7 @@ std::vector<TTask> CollectTasks(const TOptions& options) {
 }
 
 // Locks the tasks on up to `jobs` threads; each job has its own document.
-bool LockAll(const std::vector<TTask>& tasks, int jobs) {
+bool LockAll(const std::vector<TTask>& tasks, int jobs, ferrask::TLockEncryption encryption) {
     std::atomic<size_t> next{0};
     std::atomic<bool> allLocked{true};
     std::mutex outputLock;
@@ -144,7 +148,8 @@ bool LockAll(const std::vector<TTask>& tasks, int jobs) {
             const TTask& task = tasks[i];
             std::error_code error;
             fs::create_directories(task.outputFolder, error);
-            const ferrask::TLockResult result = ferrask::LockFile(task.input, task.outputFolder);
+            const ferrask::TLockResult result =
+                ferrask::LockFile(task.input, task.outputFolder, {.Encryption = encryption});
             std::lock_guard<std::mutex> guard(outputLock);
             std::cout << result.Message << std::endl;
             for (const std::string& warning : result.Warnings)
@@ -181,7 +186,7 @@ int RunLockCommand(int argc, char** argv) {
     try {
         const TOptions options = ParseOptions(argc, argv);
         const std::vector<TTask> tasks = CollectTasks(options);
-        return LockAll(tasks, options.jobs) ? kExitLocked : kExitFailed;
+        return LockAll(tasks, options.jobs, options.encryption) ? kExitLocked : kExitFailed;
     } catch (const TUsageError& error) {
         std::cerr << "pdflock: " << error.message << "\n" << kUsage;
         return kExitUsage;

@@ -92,14 +92,16 @@ void LoadInput(qx::TqxPDFDocument& document, const std::string& inputFile) {
 }
 
 void LockDocument(qx::TqxPDFDocument& document, const std::string& inputFile, const std::string& name,
-                  const std::string& outputPath, TJobProgress& progress, std::vector<std::string>& warnings) {
+                  const std::string& outputPath, TLockEncryption cipher, TJobProgress& progress,
+                  std::vector<std::string>& warnings) {
     document.OnIOProgress = [&progress](qx::TqxCustomPDFDocument&, int percent) { progress.Reading(percent); };
     LoadInput(document, inputFile);
     warnings = document.Warnings();
     document.OnIOProgress = [&progress](qx::TqxCustomPDFDocument&, int percent) { progress.Writing(percent); };
     qx::TqxPDFEncryptionSettings& encryption = document.Encryption();
     encryption.SetEnabled(true);
-    encryption.SetLevel(qx::TqxPDFEncryptionLevel::el128bit);
+    encryption.SetLevel(cipher == TLockEncryption::AES256 ? qx::TqxPDFEncryptionLevel::elAES256
+                                                          : qx::TqxPDFEncryptionLevel::el128bit);
     encryption.SetOwnerPassword(LockOwnerPassword());
     encryption.SetUserPassword("");
     encryption.SetUserPermissions(qx::TqxUserPermissions());
@@ -130,7 +132,7 @@ TLockResult LockFile(const std::string& inputFile, const std::string& outputFold
     document.SetShowSetupDialog(false);
     try {
         TJobProgress progress(options.OnProgress);
-        LockDocument(document, inputFile, name, result.OutputPath, progress, result.Warnings);
+        LockDocument(document, inputFile, name, result.OutputPath, options.Encryption, progress, result.Warnings);
         result.Success = true;
         result.Message = name + " успешно закрыт.";
     } catch (const ELockFailure& error) {

@@ -16,10 +16,15 @@ enum class TLockFailure {
     Internal,       // anything else
 };
 
+// The cipher of the locked file: RC4 with a 128-bit key (revision 3, read
+// by every viewer), or AES with a 256-bit key (revision 6, PDF 2.0).
+enum class TLockEncryption { RC4_128, AES256 };
+
 struct TLockOptions {
     // Called from the job's thread with the share of the work done, 0 to 100,
     // never falling.
     std::function<void(int percent)> OnProgress;
+    TLockEncryption Encryption = TLockEncryption::RC4_128;
 };
 
 // What one lock job reports.

@@ -114,7 +114,7 @@ QLineEdit* AddField(QGridLayout* grid, int row, const QString& name, const std::
 TfrmMainSeams TfrmMainSeams::Defaults() {
     TfrmMainSeams seams;
     seams.LockFile = [](const std::string& inputFile, const std::string& outputFolder) {
-        return ferrask::LockFile(inputFile, outputFolder);
+        return ferrask::LockFile(inputFile, outputFolder, {.Encryption = ferrask::ReadLockEncryption()});
     };
     seams.ShowMessage = ShowMessageBox;
     seams.ShowApplicationError = [](const QString& text) { ShowMessageBox(TMessageKind::mkError, text); };

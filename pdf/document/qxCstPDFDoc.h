@@ -94,6 +94,17 @@ struct TqxEMailInfo {
     std::string Body;
 };
 
+// How a file is encrypted, as its /Encrypt dictionary says.
+struct TqxSecurityHandlerInfo {
+    std::string Handler;   // /Filter, such as /Standard; empty when the file is not encrypted
+    int Version = 0;       // /V
+    int Revision = 0;      // /R
+    int KeyBits = 0;       // length of the file key
+    TqxCryptMethod StringMethod = TqxCryptMethod::Identity;
+    TqxCryptMethod StreamMethod = TqxCryptMethod::Identity;
+    bool EncryptMetadata = true;
+};
+
 // ---------------------------------------------------------------------------
 // Document information (the /Info dictionary) with its eight standard entries.
 class TqxPDFInfo {
@@ -298,6 +309,11 @@ public:
     bool IsEncryptionEnabled() const;
     void CreateEncryption();
     std::string EncryptObjectData(const std::string& data, int32_t objectNumber);
+    // How the loaded (or loading) file is encrypted; raises for a handler this
+    // document cannot decrypt. Empty Handler for a file without encryption.
+    TqxSecurityHandlerInfo SecurityHandler() const;
+    static TqxSecurityHandlerInfo ReadSecurityHandler(const TqxPDFDictObject& encryptDictionary);
+    static std::string_view CryptMethodName(TqxCryptMethod method);
     std::unique_ptr<TqxPDFDictObject> BuildEncryptDictionary();
     // The owner password given to a file opened with its user password only:
     // a fixed word, the local date and time (yyyymmddhhnnss) and a random number.
@@ -391,6 +407,11 @@ private:
     void CloseInputFile();
     std::unique_ptr<TqxPDFObject> ResolveCopy(TqxPDFObject* object, int depth);
     void CheckSecurityHandler() const;
+    // A stream whose data the reader does not decrypt with the file's stream
+    // method gives its own (Identity: none), and loses its /Crypt filter;
+    // nullopt for every other stream.
+    std::optional<TqxCryptMethod> TakeStreamCryptFilter(TqxPDFDictObject& dict);
+    void DecryptStreamWith(TMemoryStream& data, const TqxPDFIndirectObject& object, TqxCryptMethod method) const;
 
     bool parseStarted_ = false;           // a parse began since the last reset
     bool repairing_ = false;              // the index is rebuilt from the objects; damage is passed over
