@@ -253,13 +253,13 @@ public:
     // The data of one string decrypted; pass the bytes by move to avoid a copy.
     std::string DecryptString(std::string data, int32_t objectNumber, int32_t generation) const;
     // Decrypts the length bytes of a string in place and returns the length
-    // of the plain text, which AES makes shorter. AES data of a wrong length
-    // or padding raises EAESDecryptError.
-    std::size_t DecryptInPlace(void* data, std::size_t length, int32_t objectNumber, int32_t generation) const {
-        return DecryptWith(stringMethod_, data, length, objectNumber, generation);
-    }
+    // of the plain text, which AES makes shorter. A string that AES cannot
+    // decrypt (wrong length or padding) is kept as it is: the /Contents of a
+    // signature is stored in clear in an encrypted file.
+    std::size_t DecryptInPlace(void* data, std::size_t length, int32_t objectNumber, int32_t generation) const;
     // Replaces the stream's content by its decryption (the stream method, or
-    // the one given) and rewinds it.
+    // the one given) and rewinds it. AES data of a wrong length or padding
+    // raises EAESDecryptError.
     void DecryptStream(TMemoryStream& stream, int32_t objectNumber, int32_t generation) const {
         DecryptStream(stream, objectNumber, generation, streamMethod_);
     }

@@ -147,6 +147,21 @@ std::size_t TqxPDFDecrypt::DecryptWith(TqxCryptMethod method, void* data, std::s
     return length;
 }
 
+std::size_t TqxPDFDecrypt::DecryptInPlace(void* data, std::size_t length, int32_t objectNumber,
+                                         int32_t generation) const {
+    if (stringMethod_ != TqxCryptMethod::AESV2 && stringMethod_ != TqxCryptMethod::AESV3)
+        return DecryptWith(stringMethod_, data, length, objectNumber, generation);
+    // Decrypted in a copy, so that a string that does not decrypt keeps its bytes.
+    std::string copy(static_cast<const char*>(data), length);
+    try {
+        const std::size_t plainLength = DecryptWith(stringMethod_, copy.data(), length, objectNumber, generation);
+        std::copy_n(copy.data(), plainLength, static_cast<char*>(data));
+        return plainLength;
+    } catch (const EAESDecryptError&) {
+        return length;
+    }
+}
+
 std::string TqxPDFDecrypt::DecryptString(std::string data, int32_t objectNumber, int32_t generation) const {
     data.resize(DecryptInPlace(data.data(), data.size(), objectNumber, generation));
     return data;
