@@ -20,7 +20,7 @@ namespace pdflock {
 namespace {
 
 const char* const kUsage =
-    "Usage: pdflock [-r] [-j N] [--aes256] FILE... -o DIR\n"
+    "Usage: pdflock [-r] [-j N] FILE... -o DIR\n"
     "Locks each PDF FILE into DIR under the same name: RC4 128-bit encryption,\n"
     "an empty user password, the owner password, no permissions.\n"
     "\n"
