@@ -204,3 +204,34 @@ TEST(QpdfAESDamage, AWrongPaddingFailsTheLoadWithAClearMessage) {
 
 }  // namespace
 }  // namespace qx
+
+namespace qx {
+namespace {
+
+// Files of qpdf's own collection whose metadata stream says how it is
+// encrypted itself: /Filter /Crypt with the /Identity crypt filter (named, or
+// by default). The stream is read in clear, loses its /Crypt filter (the data
+// is kept decrypted) and equals what qpdf decodes.
+TEST(QpdfAESFiles, StreamsWithTheirOwnCryptFilterAreReadInClear) {
+    if (!test::ToolAvailable("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    const std::string folder = FERRASK_SOURCE_DIR "/../shared/corpus-qpdf/";
+    for (const char* name : {"metadata-crypt-filter.pdf", "minimal-signed-restricted.pdf"}) {
+        SCOPED_TRACE(name);
+        const std::string file = folder + name;
+        if (!std::filesystem::exists(file)) GTEST_SKIP() << "qpdf's collection is not present";
+        TqxPDFDocument doc;
+        doc.SetShowSetupDialog(false);
+        ASSERT_TRUE(doc.LoadFromFile(file));
+        EXPECT_TRUE(doc.Warnings().empty());
+        ASSERT_TRUE(doc.Catalog->Metadata);
+        int32_t number = 0;
+        TqxPDFStreamObject* metadata = StreamOf(doc, doc.Catalog->Metadata.get(), number);
+        ASSERT_TRUE(metadata && metadata->Data);
+        EXPECT_EQ(metadata->Dict->GetValue("/Filter"), nullptr);
+        EXPECT_EQ(metadata->Dict->GetValue("/DecodeParms"), nullptr);
+        EXPECT_EQ(metadata->Data->Bytes(), QpdfStream(file, "", number, "--filtered-stream-data"));
+    }
+}
+
+}  // namespace
+}  // namespace qx
