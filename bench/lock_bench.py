@@ -3,10 +3,10 @@
 
   lock_bench.py --pdflock PATH --inputs DIR --peers DIR [--runs N]
 
-For every input the three commands run in alternation (ours, mutool, qpdf) N
-times; each run's wall time and peak resident memory come from wait4(). Prints
-per input the median wall time of each, the ratios ours/mutool and ours/qpdf,
-and the peak memory of each; then how much longer our lock of many-objects.pdf
+For every input the four commands run in alternation (ours, ours with
+--aes256, mutool, qpdf) N times; each run's wall time and peak resident memory
+come from wait4(). Prints per input the median wall time of each, the ratios
+ours/mutool, ours/qpdf and aes256/ours, and the peak memory of each; then how much longer our lock of many-objects.pdf
 takes than that of many-objects-quarter.pdf, when both are there.
 """
 import argparse, os, shutil, statistics, subprocess, sys, tempfile, time
@@ -39,11 +39,12 @@ def main():
 
     commands = {
         'ours': lambda inp, out: [args.pdflock, '-o', out, inp],
+        'aes256': lambda inp, out: [args.pdflock, '--aes256', '-o', out, inp],
         'mutool': lambda inp, out: ['sh', os.path.join(args.peers, 'peer-mutool-lock.sh'), inp, out],
         'qpdf': lambda inp, out: ['sh', os.path.join(args.peers, 'peer-qpdf-lock.sh'), inp, out],
     }
-    print(f'{"input":24} {"size MB":>8} {"ours s":>8} {"mutool s":>9} {"qpdf s":>8} '
-          f'{"ours/mutool":>11} {"ours/qpdf":>9} {"ours MB":>8} {"mutool MB":>9} {"qpdf MB":>8}')
+    print(f'{"input":24} {"size MB":>8} {"ours s":>8} {"aes256 s":>9} {"mutool s":>9} {"qpdf s":>8} '
+          f'{"ours/mutool":>11} {"ours/qpdf":>9} {"aes256/ours":>11} {"ours MB":>8} {"mutool MB":>9} {"qpdf MB":>8}')
     ours = {}
     for name in INPUTS + [QUARTER]:
         inp = os.path.join(args.inputs, name)
@@ -63,8 +64,9 @@ def main():
                 peaks[key] = max(peaks[key], peak)
         med = {k: statistics.median(v) for k, v in walls.items()}
         mb = 1024 * 1024
-        print(f'{name:24} {os.path.getsize(inp) / mb:8.1f} {med["ours"]:8.3f} {med["mutool"]:9.3f} '
-              f'{med["qpdf"]:8.3f} {med["ours"] / med["mutool"]:11.2f} {med["ours"] / med["qpdf"]:9.2f} '
+        print(f'{name:24} {os.path.getsize(inp) / mb:8.1f} {med["ours"]:8.3f} {med["aes256"]:9.3f} '
+              f'{med["mutool"]:9.3f} {med["qpdf"]:8.3f} {med["ours"] / med["mutool"]:11.2f} '
+              f'{med["ours"] / med["qpdf"]:9.2f} {med["aes256"] / med["ours"]:11.2f} '
               f'{peaks["ours"] / mb:8.1f} {peaks["mutool"] / mb:9.1f} {peaks["qpdf"] / mb:8.1f}')
         ours[name] = med['ours']
     if 'many-objects.pdf' in ours and QUARTER in ours:

@@ -49,6 +49,17 @@ int CountOutlineItems(const qx::TqxPDFOutline* root) {
     return count;
 }
 
+// How an encrypted file is encrypted: handler, revision, method (one for
+// strings and streams, or each) and key length.
+std::string SecurityFields(const qx::TqxSecurityHandlerInfo& security) {
+    using Doc = qx::TqxCustomPDFDocument;
+    std::string method(Doc::CryptMethodName(security.StreamMethod));
+    if (security.StringMethod != security.StreamMethod)
+        method = "streams " + method + ", strings " + std::string(Doc::CryptMethodName(security.StringMethod));
+    return ",\"handler\":" + JsonString(security.Handler) + ",\"revision\":" + std::to_string(security.Revision) +
+           ",\"method\":" + JsonString(method) + ",\"key_bits\":" + std::to_string(security.KeyBits);
+}
+
 // Loads one file and writes its line; true when it loaded.
 bool InfoLine(const std::string& file, std::ostream& out) {
     qx::TqxPDFDocument document;
@@ -63,6 +74,15 @@ bool InfoLine(const std::string& file, std::ostream& out) {
     document.OnStatusMessage = [&version](qx::TqxCustomPDFDocument& sender, const std::string&) {
         version = sender.PDFVersion();
     };
+    // The encryption is known once the load asks for the password; a file
+    // the empty password does not open is reset afterwards.
+    qx::TqxSecurityHandlerInfo security;
+    document.OnPassword = [&security](qx::TqxCustomPDFDocument& sender, std::string& password, bool& continueTrying,
+                                      int tries) {
+        security = sender.SecurityHandler();
+        password.clear();
+        continueTrying = tries == 0;
+    };
     std::string line = "{\"file\":" + JsonString(file);
     bool loaded = false;
     try {
@@ -72,6 +92,7 @@ bool InfoLine(const std::string& file, std::ostream& out) {
         line += ",\"pages\":" + std::to_string(document.PageCount());
         line += std::string(",\"encrypted\":") + (document.IsEncrypted() ? "true" : "false");
         line += ",\"opened\":" + JsonString(opened);
+        if (document.IsEncrypted() || !security.Handler.empty()) line += SecurityFields(security);
         if (loaded) {
             line += ",\"title\":" + JsonString(qx::WideToUtf8(document.DocInfo().Title()));
             line += ",\"producer\":" + JsonString(qx::WideToUtf8(document.DocInfo().Producer()));

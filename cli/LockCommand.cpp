@@ -73,6 +73,7 @@ private:
             } else {
                 ferrask::TLockOptions options;
                 options.Force = line_.force;
+                if (line_.aes256) options.Encryption = ferrask::TLockEncryption::AES256;
                 options.Subfolder = task.subfolder;
                 options.DisplayName = task.shownName;
                 result = ferrask::LockFile(task.input, line_.outputFolder, options);

@@ -15,6 +15,7 @@ const char* const kUsage =
     "  -j, --jobs=N          lock up to N files at once (1 to 256, default 1)\n"
     "  -r, --recursive       lock every .pdf below a FILE that is a folder, mirroring its tree in DIR\n"
     "      --files-from=LIST also lock the files LIST names, one a line (- reads standard input)\n"
+    "      --aes256          encrypt with AES 256-bit (PDF 2.0) instead of RC4 128-bit\n"
     "      --force           lock a file with several names (hard links) in place all the same\n"
     "      --json            one JSON line per file on standard output instead of the messages\n"
     "      --info            print what a PDF holds (pdflock --info FILE)\n"
@@ -26,13 +27,14 @@ const char* const kUsage =
 
 namespace {
 
-enum TLongOnly { kFilesFrom = 1000, kForce, kJson, kHelp, kVersion };
+enum TLongOnly { kFilesFrom = 1000, kAes256, kForce, kJson, kHelp, kVersion };
 
 const option kOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"jobs", required_argument, nullptr, 'j'},
     {"recursive", no_argument, nullptr, 'r'},
     {"files-from", required_argument, nullptr, kFilesFrom},
+    {"aes256", no_argument, nullptr, kAes256},
     {"force", no_argument, nullptr, kForce},
     {"json", no_argument, nullptr, kJson},
     {"help", no_argument, nullptr, kHelp},
@@ -71,6 +73,7 @@ TLockCommandLine ParseLockCommandLine(int argc, char** argv) {
             case 'j': line.jobs = ParseJobs(optarg); break;
             case 'r': line.recursive = true; break;
             case kFilesFrom: line.listFiles.push_back(optarg); break;
+            case kAes256: line.aes256 = true; break;
             case kForce: line.force = true; break;
             case kJson: line.json = true; break;
             case kHelp: line.help = true; return line;

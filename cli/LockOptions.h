@@ -11,6 +11,7 @@ struct TLockCommandLine {
     std::vector<std::string> listFiles;  // --files-from: files naming one input a line ("-" is standard input)
     std::string outputFolder;
     bool recursive = false;
+    bool aes256 = false;  // AES 256-bit instead of RC4 128-bit
     bool force = false;
     bool json = false;
     bool help = false;

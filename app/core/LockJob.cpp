@@ -134,7 +134,8 @@ void LockDocument(qx::TqxPDFDocument& document, const std::string& inputFile, co
     document.OnIOProgress = [&progress](qx::TqxCustomPDFDocument&, int percent) { progress.Writing(percent); };
     qx::TqxPDFEncryptionSettings& encryption = document.Encryption();
     encryption.SetEnabled(true);
-    encryption.SetLevel(qx::TqxPDFEncryptionLevel::el128bit);
+    encryption.SetLevel(options.Encryption == TLockEncryption::AES256 ? qx::TqxPDFEncryptionLevel::elAES256
+                                                          : qx::TqxPDFEncryptionLevel::el128bit);
     encryption.SetOwnerPassword(LockOwnerPassword());
     encryption.SetUserPassword("");
     encryption.SetUserPermissions(qx::TqxUserPermissions());

@@ -22,6 +22,10 @@ enum class TLockFailure {
     InputUnreadable, // the input file is missing or cannot be read
 };
 
+// The cipher of the locked file: RC4 with a 128-bit key (revision 3, read
+// by every viewer), or AES with a 256-bit key (revision 6, PDF 2.0).
+enum class TLockEncryption { RC4_128, AES256 };
+
 struct TLockOptions {
     // Called from the job's thread with the share of the work done, 0 to 100,
     // never falling.
@@ -34,6 +38,7 @@ struct TLockOptions {
     std::string Subfolder;
     // The name the message shows; the input's file name when empty.
     std::string DisplayName;
+    TLockEncryption Encryption = TLockEncryption::RC4_128;
 };
 
 // What one lock job reports.

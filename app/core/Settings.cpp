@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -65,6 +67,12 @@ void WriteSetting(const std::string& section, const std::string& key, const std:
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(fileName).parent_path(), ignored);
     TIniFile(fileName).WriteString(section, key, value);
+}
+
+TLockEncryption ReadLockEncryption() {
+    std::string value = ReadSetting("Options", "Encryption");
+    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::toupper(c); });
+    return value == "AES256" ? TLockEncryption::AES256 : TLockEncryption::RC4_128;
 }
 
 }  // namespace ferrask

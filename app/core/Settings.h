@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "LockJob.h"
+
 namespace ferrask {
 
 // The value read for a missing settings file, section or key.
@@ -39,5 +41,9 @@ std::string ReadSetting(const std::string& section, const std::string& key);
 // Writes one value, creating the file (and its fallback folder), the section
 // or the key as needed. Raises EIniFileException when the system refuses.
 void WriteSetting(const std::string& section, const std::string& key, const std::string& value);
+
+// The cipher the window locks with: [Options] Encryption=AES256 chooses
+// AES-256; anything else, or no value, RC4-128.
+TLockEncryption ReadLockEncryption();
 
 }  // namespace ferrask

@@ -137,7 +137,12 @@ QLineEdit* AddField(QGridLayout* grid, int row, const QString& name, const std::
 
 TfrmMainSeams TfrmMainSeams::Defaults() {
     TfrmMainSeams seams;
-    seams.LockFile = ferrask::LockFile;
+    // The cipher is a setting of the file, read when the job starts.
+    seams.LockFile = [](const std::string& inputFile, const std::string& outputFolder,
+                        ferrask::TLockOptions options) {
+        options.Encryption = ferrask::ReadLockEncryption();
+        return ferrask::LockFile(inputFile, outputFolder, options);
+    };
     seams.ShowMessage = ShowMessageBox;
     seams.ShowApplicationError = [](const QString& text) { ShowMessageBox(TMessageKind::mkError, text, {}); };
     seams.SkinsFolder = DefaultSkinsFolder();

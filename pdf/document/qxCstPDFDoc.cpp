@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "qxAES.h"
 #include "qxPDFUtils.h"
 
 namespace qx {
@@ -161,7 +162,8 @@ bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
             // the repaired read fails too, the first reason is the one to
             // give. A structure check is for our own output: it never repairs.
             // (A password dialog that gave up has let go of the input.)
-            if (structureOnly_ || (!mappedInput_ && !file)) throw;
+            // Nor does data that does not decrypt: the cross-reference data is not at fault.
+            if (structureOnly_ || (!mappedInput_ && !file) || dynamic_cast<const EAESDecryptError*>(&error)) throw;
             const std::exception_ptr strictError = std::current_exception();
             const std::string reason = error.what();
             RestartForRepair();

@@ -5,6 +5,7 @@
 //   qxCstPDFDoc_Repair.cpp     the index of a damaged file rebuilt from its objects
 //   qxCstPDFDoc_Loading.cpp    object loading (offsets, indirect objects, reference walk)
 //   qxCstPDFDoc_Security.cpp   password check on load, encryptor and /Encrypt on save
+//   qxCstPDFDoc_CryptFilters.cpp the /Encrypt dictionary read: handler, methods, streams' own crypt filters
 //   qxCstPDFDoc_Model.cpp      catalog, page tree, destinations, names
 //   qxCstPDFDoc_Info.cpp       TqxPDFInfo, text-string encoding
 //   qxCstPDFDoc_Outlines.cpp   outline reading and rebuilding
@@ -93,6 +94,17 @@ struct TqxEMailInfo {
     std::string Recipient;
     std::string Subject;
     std::string Body;
+};
+
+// How a file is encrypted, as its /Encrypt dictionary says.
+struct TqxSecurityHandlerInfo {
+    std::string Handler;   // /Filter, such as /Standard; empty when the file is not encrypted
+    int Version = 0;       // /V
+    int Revision = 0;      // /R
+    int KeyBits = 0;       // length of the file key
+    TqxCryptMethod StringMethod = TqxCryptMethod::Identity;
+    TqxCryptMethod StreamMethod = TqxCryptMethod::Identity;
+    bool EncryptMetadata = true;
 };
 
 // ---------------------------------------------------------------------------
@@ -299,6 +311,11 @@ public:
     bool IsEncryptionEnabled() const;
     void CreateEncryption();
     std::string EncryptObjectData(const std::string& data, int32_t objectNumber);
+    // How the loaded (or loading) file is encrypted; raises for a handler this
+    // document cannot decrypt. Empty Handler for a file without encryption.
+    TqxSecurityHandlerInfo SecurityHandler() const;
+    static TqxSecurityHandlerInfo ReadSecurityHandler(const TqxPDFDictObject& encryptDictionary);
+    static std::string_view CryptMethodName(TqxCryptMethod method);
     std::unique_ptr<TqxPDFDictObject> BuildEncryptDictionary();
     // The owner password given to a file opened with its user password only:
     // a fixed word, the local date and time (yyyymmddhhnnss) and a random number.
@@ -392,6 +409,11 @@ private:
     void CloseInputFile();
     std::unique_ptr<TqxPDFObject> ResolveCopy(TqxPDFObject* object, int depth);
     void CheckSecurityHandler() const;
+    // A stream whose data the reader does not decrypt with the file's stream
+    // method gives its own (Identity: none), and loses its /Crypt filter;
+    // nullopt for every other stream.
+    std::optional<TqxCryptMethod> TakeStreamCryptFilter(TqxPDFDictObject& dict);
+    void DecryptStreamWith(TMemoryStream& data, const TqxPDFIndirectObject& object, TqxCryptMethod method) const;
 
     bool parseStarted_ = false;           // a parse began since the last reset
     bool repairing_ = false;              // the index is rebuilt from the objects; damage is passed over

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "qxAES.h"
 #include "qxCstPDFDoc.h"
 #include "qxPDFUtils.h"
 
@@ -219,11 +220,13 @@ std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ReadIndirectObject(s
 // passed over: the stream stays without data.
 void TqxCustomPDFDocument::AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition, bool keepData) {
     auto& stream = static_cast<TqxPDFStreamObject&>(*object.Value);
-    const bool decrypt = !IsCrossReferenceStream(*stream.Dict);
+    const std::optional<TqxCryptMethod> ownMethod = TakeStreamCryptFilter(*stream.Dict);
+    const bool decrypt = !IsCrossReferenceStream(*stream.Dict) && !ownMethod;
     auto readData = [&](int64_t length) {
-        if (keepData)
+        if (keepData) {
             stream.Data = Reader->ReadStreamData(length, object.ObjectNumber, object.GenerationNumber, decrypt);
-        else
+            if (ownMethod) DecryptStreamWith(*stream.Data, object, *ownMethod);
+        } else
             Reader->SkipStreamData(length);
         CountInputRead(length);
     };
@@ -233,6 +236,8 @@ void TqxCustomPDFDocument::AttachStreamData(TqxPDFIndirectObject& object, int64_
         if (!length) throw EPDFException("Stream without a usable /Length");
         readData(length->Value);
         return;
+    } catch (const EAESDecryptError&) {
+        throw;  // the data is where /Length says, but cannot be decrypted
     } catch (const Exception&) {
     }
     Reader->SetPosition(dataPosition);

@@ -16,7 +16,7 @@ using TqxPerm = TqxUserPermissionsType;
 namespace {
 
 // The permission bits of /P and what each grants; the second group only
-// counts for 128-bit keys.
+// counts for 128-bit RC4 keys and for crypt filters.
 struct TqxPermissionBit {
     uint32_t bit;
     TqxPerm permission;
@@ -28,12 +28,12 @@ constexpr TqxPermissionBit kRevision3Bits[] = {{256, TqxPerm::AllowFormFill},
                                                {1024, TqxPerm::AllowDocAssembly},
                                                {2048, TqxPerm::AllowHighResPrint}};
 
-TqxUserPermissions PermissionsOfP(int64_t p, int64_t keyBits) {
+TqxUserPermissions PermissionsOfP(int64_t p, bool revision3Bits) {
     TqxUserPermissions permissions;
     auto bits = static_cast<uint32_t>(p);
     for (const auto& b : kBasicBits)
         if (bits & b.bit) permissions.Include(b.permission);
-    if (keyBits == 128)
+    if (revision3Bits)
         for (const auto& b : kRevision3Bits)
             if (bits & b.bit) permissions.Include(b.permission);
     return permissions;
@@ -86,33 +86,40 @@ std::string TqxCustomPDFDocument::GenerateOwnerPassword() {
     return std::string("Qxlocked") + stamp + std::to_string(draw(source));
 }
 
-// Only the standard handler with RC4 (/V 1 or 2) can be decrypted here;
-// anything else would decrypt to garbage and is refused.
-void TqxCustomPDFDocument::CheckSecurityHandler() const {
-    auto* dict = As<TqxPDFDictObject>(Trailer->Encrypt.get());
-    if (!dict) throw EPDFException("Invalid encryption dictionary");
-    auto* filter = As<TqxPDFNameObject>(dict->GetValue("/Filter"));
-    std::string handler = filter ? filter->Value : std::string("none");
-    if (handler != "/Standard")
-        throw EPDFException(FormatMessage("Unsupported security handler (%s)", handler));
-    auto* v = As<TqxPDFIntegerObject>(dict->GetValue("/V"));
-    if (!v || (v->Value != 1 && v->Value != 2))
-        throw EPDFException(FormatMessage("Unsupported security handler (%s)",
-                                          handler + " /V " + (v ? std::to_string(v->Value) : "none")));
+namespace {
+
+// The bytes of a string entry; empty when it is missing or no string.
+std::string StringBytes(const TqxPDFDictObject& dict, std::string_view key) {
+    auto* str = As<TqxPDFStringObject>(dict.GetValue(key));
+    if (!str) return {};
+    return str->IsHex ? HexToBytes(str->GetContent()) : str->GetContent();
 }
+
+}  // namespace
 
 bool TqxCustomPDFDocument::CheckPassword(const std::string& password) {
     Decryptor = std::make_unique<TqxPDFDecrypt>();
     TqxPDFDecrypt& decryptor = *Decryptor;
     const auto& encrypt = static_cast<const TqxPDFDictObject&>(*Trailer->Encrypt);
+    const TqxSecurityHandlerInfo handler = ReadSecurityHandler(encrypt);
 
     if (Trailer->ID) {
         auto* first = As<TqxPDFStringObject>(Trailer->ID->GetItem(0));
         if (!first) throw Exception("Invalid FileId.");
         decryptor.SetFileId(first->GetContent());
     }
-    decryptor.SetOwnerKey(KeyToken(encrypt, "/O"));
-    decryptor.SetUserKey(KeyToken(encrypt, "/U"));
+    decryptor.SetRevision(handler.Revision);
+    decryptor.SetCryptMethods(handler.StringMethod, handler.StreamMethod);
+    decryptor.SetEncryptMetadata(handler.EncryptMetadata);
+    if (handler.Version == 5) {
+        decryptor.SetLevel(TqxPDFEncryptionLevel::elAES256);
+        decryptor.SetAES256Entries({StringBytes(encrypt, "/O"), StringBytes(encrypt, "/U"),
+                                    StringBytes(encrypt, "/OE"), StringBytes(encrypt, "/UE"),
+                                    StringBytes(encrypt, "/Perms")});
+    } else {
+        decryptor.SetOwnerKey(KeyToken(encrypt, "/O"));
+        decryptor.SetUserKey(KeyToken(encrypt, "/U"));
+    }
 
     TqxPDFObject* p = encrypt.GetValue("/P");
     int64_t permissionValue;
@@ -123,22 +130,20 @@ bool TqxCustomPDFDocument::CheckPassword(const std::string& password) {
     else
         throw qxPDFUtils::EInvalidPermission();
     decryptor.SetPermissionValue(permissionValue);
-
-    int64_t keyBits = 40;
-    if (TqxPDFObject* length = encrypt.GetValue("/Length")) {
-        auto* bits = As<TqxPDFIntegerObject>(length);
-        if (!bits) throw EPDFException("Invalid key length in encryption dictionary");
-        keyBits = bits->Value;
-    }
-    if (keyBits == 40) decryptor.SetLevel(TqxPDFEncryptionLevel::el40bit);
+    if (handler.KeyBits == 40) decryptor.SetLevel(TqxPDFEncryptionLevel::el40bit);
 
     Reader->SetDecryptor(&decryptor);
 
     TqxPDFEncryptionSettings& settings = *encryption_;
     settings.SetEnabled(true);
     settings.SetLevel(decryptor.Level());
-    settings.SetUserPermissions(PermissionsOfP(permissionValue, keyBits));
-    return OpenWithPassword(decryptor, settings, password);
+    settings.SetUserPermissions(PermissionsOfP(permissionValue, handler.KeyBits == 128 || handler.Version >= 4));
+    if (!OpenWithPassword(decryptor, settings, password)) return false;
+    // /Perms repeats /P under the file key: a /P changed after encryption
+    // would grant what the author denied.
+    if (!decryptor.PermsMatch())
+        throw EPDFException("Encrypted permissions (/Perms) do not match /P: the encryption dictionary was altered");
+    return true;
 }
 
 bool TqxCustomPDFDocument::IsOwner() const { return !Decryptor || Decryptor->IsOwner(); }
@@ -155,17 +160,52 @@ std::string TqxCustomPDFDocument::EncryptObjectData(const std::string& data, int
     return Encryptor->EncryptData(data, objectNumber, 0);
 }
 
+namespace {
+
+std::unique_ptr<TqxPDFStringObject> HexString(const std::string& bytes) {
+    return std::make_unique<TqxPDFStringObject>("<" + BytesToHex(bytes) + ">", true);
+}
+
+// The AES-256 handler: one crypt filter, AES-256 for strings and streams.
+void AddAES256Entries(TqxPDFDictObject& dict, const TqxPDFEncryption& encryptor) {
+    dict.AddInteger("/V", 5);
+    dict.AddInteger("/R", 6);
+    dict.AddInteger("/Length", 256);
+    auto filter = std::make_unique<TqxPDFDictObject>();
+    filter->AddName("/AuthEvent", "/DocOpen");
+    filter->AddName("/CFM", "/AESV3");
+    filter->AddInteger("/Length", 32);
+    auto filters = std::make_unique<TqxPDFDictObject>();
+    filters->AddValue("/StdCF", std::move(filter));
+    dict.AddValue("/CF", std::move(filters));
+    dict.AddName("/StmF", "/StdCF");
+    dict.AddName("/StrF", "/StdCF");
+    const TqxAES256Entries& entries = encryptor.AES256Entries();
+    dict.AddValue("/O", HexString(entries.O));
+    dict.AddValue("/U", HexString(entries.U));
+    dict.AddValue("/OE", HexString(entries.OE));
+    dict.AddValue("/UE", HexString(entries.UE));
+    dict.AddInteger("/P", encryptor.GetPermissionValue());
+    dict.AddValue("/Perms", HexString(entries.Perms));
+}
+
+}  // namespace
+
 std::unique_ptr<TqxPDFDictObject> TqxCustomPDFDocument::BuildEncryptDictionary() {
     if (!Encryptor) CreateEncryption();
-    bool is40 = encryption_->Level() == TqxPDFEncryptionLevel::el40bit;
     auto dict = std::make_unique<TqxPDFDictObject>();
     dict->AddName("/Filter", "/Standard");
-    dict->AddValue("/O", std::make_unique<TqxPDFStringObject>("<" + BytesToHex(Encryptor->GetOwnerKey()) + ">", true));
-    dict->AddValue("/U", std::make_unique<TqxPDFStringObject>("<" + BytesToHex(Encryptor->GetUserKey()) + ">", true));
-    dict->AddInteger("/P", Encryptor->GetPermissionValue());
-    dict->AddInteger("/V", is40 ? 1 : 2);
-    dict->AddInteger("/R", is40 ? 2 : 3);
-    dict->AddInteger("/Length", is40 ? 40 : 128);
+    if (Encryptor->Level() == TqxPDFEncryptionLevel::elAES256) {
+        AddAES256Entries(*dict, *Encryptor);
+    } else {
+        bool is40 = encryption_->Level() == TqxPDFEncryptionLevel::el40bit;
+        dict->AddValue("/O", HexString(Encryptor->GetOwnerKey()));
+        dict->AddValue("/U", HexString(Encryptor->GetUserKey()));
+        dict->AddInteger("/P", Encryptor->GetPermissionValue());
+        dict->AddInteger("/V", is40 ? 1 : 2);
+        dict->AddInteger("/R", is40 ? 2 : 3);
+        dict->AddInteger("/Length", is40 ? 40 : 128);
+    }
 
     std::string fileId = "<" + BytesToHex(Encryptor->GetFileId()) + ">";
     Trailer->ID = std::make_unique<TqxPDFArrayObject>();

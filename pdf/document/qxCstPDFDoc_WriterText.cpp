@@ -103,9 +103,11 @@ void TqxCustomPDFDocument::AppendStringText(std::string& out, int32_t objectNumb
         if (string.IsHex) {
             out.append(content);
             HexToBytesInPlace(out, start);
-            Encryptor->EncryptInPlace(out.data() + start, out.size() - start, objectNumber, 0);
+            const size_t length = out.size() - start;
+            out.resize(start + Encryptor->EncryptedSize(length));
+            Encryptor->EncryptInPlace(out.data() + start, length, objectNumber, 0);
         } else {
-            out.resize(start + content.size());
+            out.resize(start + Encryptor->EncryptedSize(content.size()));
             Encryptor->EncryptTo(content.data(), out.data() + start, content.size(), objectNumber, 0);
         }
         BytesToHexInPlace(out, start);
@@ -167,19 +169,22 @@ void TqxCustomPDFDocument::AppendStreamText(std::string& out, int32_t objectNumb
         compressed = CompressStreamData(*dict, std::string(stored));
     }
     const std::string_view data = compression_.Enabled ? std::string_view(compressed) : stored;
+    // Readers take the data of a cross-reference stream as it is, even in an
+    // encrypted file.
+    const bool encrypted = IsEncryptionEnabled() && !IsCrossReferenceStream(*stream.Dict);
+    const size_t written = encrypted ? Encryptor->EncryptedSize(data.size()) : data.size();
     // /Length tells the size of the data written: the stored value may refer
     // to a length object or be a length the reader had to correct.
-    if (dict || !HasDirectLength(*stream.Dict, data.size())) {
+    if (dict || !HasDirectLength(*stream.Dict, written)) {
         if (!dict) dict = CloneOf(*stream.Dict);
-        dict->SetValue("/Length", std::make_unique<TqxPDFInt64Object>(static_cast<int64_t>(data.size())));
+        dict->SetValue("/Length", std::make_unique<TqxPDFInt64Object>(static_cast<int64_t>(written)));
     }
     AppendObjectText(out, objectNumber, dict ? dict.get() : stream.Dict.get());
     out.append(CRLF).append("stream").append(CRLF);
-    // Encrypted straight from the stored bytes into out. Readers take the
-    // data of a cross-reference stream as it is, even in an encrypted file.
-    if (IsEncryptionEnabled() && !IsCrossReferenceStream(*stream.Dict)) {
+    // Encrypted straight from the stored bytes into out.
+    if (encrypted) {
         const size_t start = out.size();
-        out.resize(start + data.size());
+        out.resize(start + written);
         Encryptor->EncryptTo(data.data(), out.data() + start, data.size(), objectNumber, 0);
     } else {
         out.append(data);

@@ -245,7 +245,8 @@ std::unique_ptr<TqxPDFStringObject> TqxPDFStreamReader::ParseString() {
             value[0] = '(';
             isHex = false;
         }
-        decryptor_->DecryptInPlace(value.data() + 1, value.size() - 1, currentObjectNumber_, currentGenerationNumber_);
+        value.resize(1 + decryptor_->DecryptInPlace(value.data() + 1, value.size() - 1, currentObjectNumber_,
+                                                    currentGenerationNumber_));
     }
     value.push_back(isHex ? '>' : ')');
     return std::make_unique<TqxPDFStringObject>(std::move(value), isHex);

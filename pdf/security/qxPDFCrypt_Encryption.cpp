@@ -1,11 +1,15 @@
 // The writing side: file identifier, /O, /U, /P and the file key of a
 // document about to be saved, and encryption of its strings and streams.
+// RC4 keeps the length of the data; AES-256 puts a fresh initialization
+// vector in front and pads the data to whole blocks.
 #include <algorithm>
 #include <utility>
 
+#include "qxAES.h"
 #include "qxPDFCrypt.h"
 #include "qxPDFCrypt_Steps.h"
 #include "qxRC4.h"
+#include "qxRandom.h"
 
 namespace qx {
 
@@ -18,7 +22,34 @@ TqxPDFEncryption::TqxPDFEncryption(std::string_view firstIdSeed, const TqxPDFEnc
     level_ = settings.Level();
     permissions_ = settings.UserPermissions();
     ComputeFileId(firstIdSeed, secondIdSeed);
-    ComputeKeys();
+    if (level_ == TqxPDFEncryptionLevel::elAES256) {
+        ivSource_ = std::make_unique<TqxIVSource>();
+        ComputeAES256Entries();
+    } else {
+        ComputeKeys();
+    }
+}
+
+TqxPDFEncryption::~TqxPDFEncryption() = default;
+
+std::string TqxPDFEncryption::FileKey() const {
+    if (level_ == TqxPDFEncryptionLevel::elAES256) return std::string(aes256Key_.begin(), aes256Key_.end());
+    return std::string(fileKey_.begin(), fileKey_.begin() + KeyLength());
+}
+
+std::size_t TqxPDFEncryption::EncryptedSize(std::size_t length) const {
+    return level_ == TqxPDFEncryptionLevel::elAES256 ? AESEncryptedSize(length) : length;
+}
+
+void TqxPDFEncryption::EncryptTo(const void* source, void* destination, std::size_t length, int32_t objectNumber,
+                                 int32_t generation) const {
+    if (level_ != TqxPDFEncryptionLevel::elAES256) {
+        CryptObjectData(fileKey_, objectNumber, generation, source, destination, length);
+        return;
+    }
+    uint8_t iv[kAESBlockSize];
+    ivSource_->Next(iv);
+    AESEncryptCBC(aes256Key_.data(), aes256Key_.size(), iv, source, length, destination);
 }
 
 int32_t TqxPDFEncryption::GetPermissionValue() const {
@@ -40,7 +71,9 @@ int32_t TqxPDFEncryption::GetPermissionValue() const {
 }
 
 std::string TqxPDFEncryption::EncryptData(std::string data, int32_t objectNumber, int32_t generation) const {
-    EncryptInPlace(data.data(), data.size(), objectNumber, generation);
+    const std::size_t length = data.size();
+    data.resize(EncryptedSize(length));
+    EncryptInPlace(data.data(), length, objectNumber, generation);
     return data;
 }
 

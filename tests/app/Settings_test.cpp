@@ -78,5 +78,18 @@ TEST_F(SettingsFileTest, WritesCreateTheFolderAndReadsSeeThem) {
     EXPECT_EQ(ReadWholeFile(fileName), "[Options]\nDir=/home/user/Документы/\nFile=\n");
 }
 
+TEST_F(SettingsFileTest, EncryptionKeyChoosesAES256ElseRC4) {
+    SetSettingsFileOverride(temp_.Folder() + "conf.ini");
+    EXPECT_EQ(ReadLockEncryption(), TLockEncryption::RC4_128);  // no file
+    struct Case { const char* value; TLockEncryption expected; };
+    const Case cases[] = {{"AES256", TLockEncryption::AES256},  {"aes256", TLockEncryption::AES256},
+                          {"RC4-128", TLockEncryption::RC4_128}, {"AES128", TLockEncryption::RC4_128},
+                          {"", TLockEncryption::RC4_128}};
+    for (const Case& c : cases) {
+        WriteSetting("Options", "Encryption", c.value);
+        EXPECT_EQ(ReadLockEncryption(), c.expected) << c.value;
+    }
+}
+
 }  // namespace
 }  // namespace ferrask

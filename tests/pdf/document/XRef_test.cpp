@@ -402,8 +402,12 @@ TEST(TrailerValues, UnsupportedSecurityHandlersAreRefused) {
     };
     for (const Case& c : {Case{"<< /Filter /FOPN_foweb /V 1 /O (o) /U (u) /P -4 >>",
                                "Unsupported security handler (/FOPN_foweb)"},
-                          Case{"<< /Filter /Standard /V 4 /R 4 /O (o) /U (u) /P -4 >>",
-                               "Unsupported security handler (/Standard /V 4)"},
+                          Case{"<< /Filter /Standard /V 3 /R 3 /O (o) /U (u) /P -4 >>",
+                               "Unsupported security handler (/Standard /V 3)"},
+                          Case{"<< /Filter /Standard /V 5 /R 7 /O (o) /U (u) /P -4 >>",
+                               "Unsupported security handler (/Standard /V 5 /R 7)"},
+                          Case{"<< /Filter /Standard /V 4 /R 4 /StmF /X /CF << /X << /CFM /AESV9 >> >> /P -4 >>",
+                               "Unsupported security handler (/Standard crypt filter method /AESV9)"},
                           Case{"<< /Filter /Standard /R 2 /O (o) /U (u) /P -4 >>",
                                "Unsupported security handler (/Standard /V none)"}}) {
         PdfFileBuilder pdf;
