@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -558,9 +559,11 @@ private:
 
     // ---- interactive form (qxCstPDFDoc_Form.cpp)
     void ReadFormFields(TqxPDFDictObject& form);
+    // Each field is read once however often it is listed (shared kids, loops):
+    // visited holds the fields read so far, depth the kid's level.
     void ReadFormField(TqxAcroFormField* parent, const std::string& parentName, const std::string& appearance,
                        const TqxPDFDictObject* fonts, const TqxPDFIndirectReference& reference,
-                       std::vector<int32_t>& path);
+                       std::unordered_set<int32_t>& visited, int depth);
 
     int32_t documentID_ = 0;
     bool openAfterSave_ = false;

@@ -18,6 +18,17 @@ namespace {
 // /Encrypt and /ID are small: deeper nesting is a loop or a hostile file.
 constexpr int kMaxResolveDepth = 64;
 
+// The integer a stream's length entry gives; none when the entry is missing
+// or names no integer (another kind, or an object that was never loaded).
+std::optional<int64_t> LengthEntry(const TqxPDFObjectStore& store, TqxPDFObject* entry) {
+    if (!entry) return std::nullopt;
+    try {
+        if (const TqxPDFIntegerObject* value = store.ResolveInteger(entry)) return value->Value;
+    } catch (const Exception&) {
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 // The depth-first walk of LoadReferencedObjects with an explicit stack. A frame
@@ -213,31 +224,32 @@ std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ReadIndirectObject(s
     return object;
 }
 
-// Reads the data of a stream object whose dictionary has been parsed. When
-// /Length fails in any way, /Length1 gets a second chance; without it the
-// stream stays without data. Without keepData the data is only checked and
-// passed over: the stream stays without data.
+// Reads the data of a stream object whose dictionary has been parsed. A
+// /Length that is missing or names no integer gives way to /Length1, and
+// without that the reader finds the data's end by itself; what it repairs is
+// reported. Data that cannot be found at all leaves the stream without data.
+// Without keepData the data is only checked and passed over: the stream stays
+// without data.
 void TqxCustomPDFDocument::AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition, bool keepData) {
     auto& stream = static_cast<TqxPDFStreamObject&>(*object.Value);
     const bool decrypt = !IsCrossReferenceStream(*stream.Dict);
-    auto readData = [&](int64_t length) {
+    const int64_t length = LengthEntry(*ObjectStore, stream.Dict->GetValue("/Length"))
+                               .value_or(LengthEntry(*ObjectStore, stream.Dict->GetValue("/Length1"))
+                                             .value_or(TqxPDFStreamReader::kUnknownLength));
+    const std::string where = FormatMessage("stream in object %d: ", object.ObjectNumber);
+    try {
+        Reader->SetPosition(dataPosition);
+        const int64_t start = Reader->Position();
         if (keepData)
             stream.Data = Reader->ReadStreamData(length, object.ObjectNumber, object.GenerationNumber, decrypt);
         else
             Reader->SkipStreamData(length);
-        CountInputRead(length);
-    };
-    try {
-        Reader->SetPosition(dataPosition);
-        TqxPDFIntegerObject* length = ObjectStore->ResolveInteger(stream.Dict->GetValue("/Length"));
-        if (!length) throw EPDFException("Stream without a usable /Length");
-        readData(length->Value);
+        CountInputRead(Reader->Position() - start);
+    } catch (const Exception& error) {
+        Warning(where + error.what() + "; the stream is left without data");
         return;
-    } catch (const Exception&) {
     }
-    Reader->SetPosition(dataPosition);
-    if (TqxPDFIntegerObject* length1 = ObjectStore->ResolveInteger(stream.Dict->GetValue("/Length1")))
-        readData(length1->Value);
+    if (!Reader->StreamRepair().empty()) Warning(where + Reader->StreamRepair());
 }
 
 // A load touches every byte of a mapped input once, and a save touches the
