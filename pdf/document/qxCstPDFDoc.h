@@ -390,7 +390,7 @@ private:
     void CountInputRead(int64_t bytes);
     // Lets go of the input file and of everything that only locates objects in it.
     void CloseInputFile();
-    std::unique_ptr<TqxPDFObject> ResolveCopy(TqxPDFObject* object, int depth);
+    std::unique_ptr<TqxPDFObject> ResolveCopy(TqxPDFObject* object, int depth, int& referencesLeft);
     void CheckSecurityHandler() const;
 
     bool parseStarted_ = false;           // a parse began since the last reset

@@ -17,6 +17,9 @@ namespace {
 
 // /Encrypt and /ID are small: deeper nesting is a loop or a hostile file.
 constexpr int kMaxResolveDepth = 64;
+// A copy resolves a shared object once per path to it: a few levels of
+// objects listed twice would make billions of copies.
+constexpr int kMaxResolvedReferences = 10000;
 
 // The integer a stream's length entry gives; none when the entry is missing
 // or names no integer (another kind, or an object that was never loaded).
@@ -310,12 +313,14 @@ std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::LoadObjectCopy(TqxPDFIndirec
 }
 
 std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::ResolveObjectCopy(TqxPDFObject* object) {
-    return ResolveCopy(object, 0);
+    int referencesLeft = kMaxResolvedReferences;
+    return ResolveCopy(object, 0, referencesLeft);
 }
 
 // A copy of object in which every reference is replaced by a copy of what it
 // names. A reference that names nothing becomes a null object inside a container.
-std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::ResolveCopy(TqxPDFObject* object, int depth) {
+std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::ResolveCopy(TqxPDFObject* object, int depth,
+                                                                 int& referencesLeft) {
     if (!object) return nullptr;
     if (depth > kMaxResolveDepth)
         throw EPDFException(FormatMessage("Object references nested too deeply (%d)", depth));
@@ -326,25 +331,27 @@ std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::ResolveCopy(TqxPDFObject* ob
         case TqxPDFObjectType::otArray: {
             auto copy = std::make_unique<TqxPDFArrayObject>();
             for (auto& item : static_cast<TqxPDFArrayObject*>(object)->Items)
-                copy->Add(orNull(ResolveCopy(item.get(), depth + 1)));
+                copy->Add(orNull(ResolveCopy(item.get(), depth + 1, referencesLeft)));
             return copy;
         }
         case TqxPDFObjectType::otDict: {
             auto copy = std::make_unique<TqxPDFDictObject>();
             for (auto& entry : static_cast<TqxPDFDictObject*>(object)->Entries)
-                copy->AddValue(entry.Key->Value, orNull(ResolveCopy(entry.Value.get(), depth + 1)));
+                copy->AddValue(entry.Key->Value, orNull(ResolveCopy(entry.Value.get(), depth + 1, referencesLeft)));
             return copy;
         }
         case TqxPDFObjectType::otIndirectReference: {
+            if (--referencesLeft < 0)
+                throw EPDFException(FormatMessage("Object references repeated more than %d times", kMaxResolvedReferences));
             std::unique_ptr<TqxPDFIndirectObject> read;
             TqxPDFIndirectObject* target =
                 FetchObject(static_cast<TqxPDFIndirectReference*>(object)->ObjectNumber, read);
             if (!target) return nullptr;
             target->IncUseCount();
-            return ResolveCopy(target->Value.get(), depth + 1);
+            return ResolveCopy(target->Value.get(), depth + 1, referencesLeft);
         }
         case TqxPDFObjectType::otIndirectObject:
-            return ResolveCopy(static_cast<TqxPDFIndirectObject*>(object)->Value.get(), depth + 1);
+            return ResolveCopy(static_cast<TqxPDFIndirectObject*>(object)->Value.get(), depth + 1, referencesLeft);
         default: return object->Clone();
     }
 }

@@ -207,6 +207,19 @@ TEST(ResolveObjectCopy, ReferenceLoopsFailCleanly) {
     EXPECT_THROW(parsed.doc.ResolveObjectCopy(&two), qxCstPDFDoc::EPDFException);
 }
 
+// Every level lists the next one twice: 2^30 paths, each resolved anew by a
+// copy, are refused instead of copied.
+TEST(ResolveObjectCopy, SharedObjectsOnEveryLevelFailCleanly) {
+    PdfFileBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog >>");
+    for (int n = 2; n < 32; ++n)
+        pdf.Object(n, "[" + std::to_string(n + 1) + " 0 R " + std::to_string(n + 1) + " 0 R]");
+    pdf.Object(32, "(end)");
+    Parsed parsed(WithTable(pdf));
+    TqxPDFIndirectReference two(parsed.doc.DocumentID(), 2, 0);
+    EXPECT_THROW(parsed.doc.ResolveObjectCopy(&two), qxCstPDFDoc::EPDFException);
+}
+
 TEST(ReadIndirectObject, NeedsAnIndirectObjectAtTheOffset) {
     PdfFileBuilder pdf;
     pdf.Object(1, "<< /Type /Catalog >>");
