@@ -109,11 +109,13 @@ std::unique_ptr<TqxPDFDictObject> TqxPDFStreamReader::ReadTrailer() {
 }
 
 TqxPDFStreamReader::StreamEnd TqxPDFStreamReader::StreamEndAt(int64_t position) {
-    // A keyword only counts as a token: white space before it, and no longer
-    // word (nor, for "endstream", anything but "endobj") after it.
+    // A keyword only counts as a token: "endstream" followed by white space
+    // and "endobj" (or the end of the data), "endobj" with white space
+    // before it and no longer word after it. Binary data may run right up to
+    // "endstream", so nothing is asked of the byte before that keyword.
     SetPosition(position - 1);
     const std::string bytes = ReadString(1 + kEndStreamLength + 1);
-    if (bytes.empty() || !parserbytes::IsWhiteSpace(static_cast<uint8_t>(bytes[0]))) return StreamEnd::kNone;
+    if (bytes.empty()) return StreamEnd::kNone;
     const std::string_view word = std::string_view(bytes).substr(1);
     if (word.substr(0, kEndStreamLength) == kEndStream) {
         if (word.size() == kEndStream.size()) return StreamEnd::kEndStream;  // the end of the data
@@ -123,7 +125,8 @@ TqxPDFStreamReader::StreamEnd TqxPDFStreamReader::StreamEndAt(int64_t position) 
         return !HasByte() || NextBytesAre("endobj") ? StreamEnd::kEndStream : StreamEnd::kNone;
     }
     constexpr std::string_view kEndObj = "endobj";
-    if (word.substr(0, kEndObj.size()) != kEndObj) return StreamEnd::kNone;
+    if (!parserbytes::IsWhiteSpace(static_cast<uint8_t>(bytes[0])) || word.substr(0, kEndObj.size()) != kEndObj)
+        return StreamEnd::kNone;
     if (word.size() > kEndObj.size() && !parserbytes::IsTokenDelimiter(static_cast<uint8_t>(word[kEndObj.size()])))
         return StreamEnd::kNone;
     return StreamEnd::kEndObj;

@@ -83,13 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"UnknownLength", kHello, TqxPDFStreamReader::kUnknownLength, "hello\r\n"},
         StreamCase{"ZeroLengthOverData", kHello, 0, "hello\r\n"},
         // "endstream" counts only as a token followed by endobj: not inside a
-        // string, a comment or a longer word, nor before more data.
+        // string or a comment, nor before more data or a longer word.
         StreamCase{"KeywordInAStringOneByteShort", "stream\n(see endstream here) Tj\nendstream",
                    std::string("(see endstream here) Tj").size() - 1, "(see endstream here) Tj\n"},
         StreamCase{"KeywordInLongerWords", "stream\n%endstream xendstream endstreamer\nendstream", 3,
                    "%endstream xendstream endstreamer\n"},
         StreamCase{"KeywordBeforeMoreData", "stream\nA\nendstream\nB\nendstream", 3, "A\nendstream\nB\n"},
-        StreamCase{"KeywordAtTheVeryStart", "stream\nendstream", TqxPDFStreamReader::kUnknownLength, ""}),
+        StreamCase{"KeywordAtTheVeryStart", "stream\nendstream", TqxPDFStreamReader::kUnknownLength, ""},
+        // Binary data may run right up to the keyword.
+        StreamCase{"DataGluedToTheKeyword", "stream\n\xd8|endstream", 9, "\xd8|"}),
     [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadStreamData, ErrorsOfTheKeywordsAlsoWhenSkipping) {
