@@ -91,7 +91,14 @@ void TqxCustomPDFDocument::ReadFormFields(TqxPDFDictObject& form) {
     std::string appearance;
     if (TqxPDFStringObject* da = ObjectStore->ResolveString(form.GetValue("/DA"))) appearance = da->GetContent();
 
-    TqxLoaded<TqxPDFArrayObject> fields = LoadArray(form.GetValue("/Fields"), true);
+    TqxLoaded<TqxPDFArrayObject> fields;
+    try {
+        fields = LoadArray(form.GetValue("/Fields"), true);
+    } catch (const qxCstPDFDoc::EUnexpectedObjectError&) {
+        // The form stays as it is; it only has no fields to list.
+        Warning("the form's /Fields is not an array; no fields read");
+        return;
+    }
     if (!fields.Object) return;
     FormFields = std::make_unique<std::vector<std::unique_ptr<TqxAcroFormField>>>();
     std::unordered_set<int32_t> visited;

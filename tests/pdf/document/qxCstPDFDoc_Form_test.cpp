@@ -122,6 +122,14 @@ TEST(FormReading, FieldThatIsItsOwnAncestorIsReadOnce) {
               doc.Warnings().end());
 }
 
+TEST(FormReading, FieldsThatAreNoArrayAreLeftAsTheyAre) {
+    TqxCustomPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(FormDocument("<< /Fields /potato >>").WriteTo("form-fields-name.pdf")));
+    EXPECT_TRUE(doc.FormFields == nullptr || doc.FormFields->empty());
+    EXPECT_NE(std::find(doc.Warnings().begin(), doc.Warnings().end(), "the form's /Fields is not an array; no fields read"),
+              doc.Warnings().end());
+}
+
 TEST(FormReading, FieldKinds) {
     struct KindCase {
         const char* type;
