@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -407,7 +408,7 @@ private:
     void CountInputRead(int64_t bytes);
     // Lets go of the input file and of everything that only locates objects in it.
     void CloseInputFile();
-    std::unique_ptr<TqxPDFObject> ResolveCopy(TqxPDFObject* object, int depth);
+    std::unique_ptr<TqxPDFObject> ResolveCopy(TqxPDFObject* object, int depth, int& referencesLeft);
     void CheckSecurityHandler() const;
     // A stream whose data the reader does not decrypt with the file's stream
     // method gives its own (Identity: none), and loses its /Crypt filter;
@@ -588,9 +589,11 @@ private:
 
     // ---- interactive form (qxCstPDFDoc_Form.cpp)
     void ReadFormFields(TqxPDFDictObject& form);
+    // Each field is read once however often it is listed (shared kids, loops):
+    // visited holds the fields read so far, depth the kid's level.
     void ReadFormField(TqxAcroFormField* parent, const std::string& parentName, const std::string& appearance,
                        const TqxPDFDictObject* fonts, const TqxPDFIndirectReference& reference,
-                       std::vector<int32_t>& path);
+                       std::unordered_set<int32_t>& visited, int depth);
 
     int32_t documentID_ = 0;
     bool openAfterSave_ = false;

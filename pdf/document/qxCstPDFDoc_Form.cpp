@@ -97,25 +97,29 @@ void TqxCustomPDFDocument::ReadFormFields(TqxPDFDictObject& form) {
     TqxPDFObject* listed = FollowReferences(form.GetValue("/Fields"), true, fields.Owner);
     if (!listed) return;
     if (listed->ObjectType() != TqxPDFArrayObject::Kind) {
-        Warning("the form's /Fields is not an array; no field read");
+        Warning("the form's /Fields is not an array; no fields read");
         return;
     }
     fields.Object = static_cast<TqxPDFArrayObject*>(listed);
     FormFields = std::make_unique<std::vector<std::unique_ptr<TqxAcroFormField>>>();
-    for (int i = 0; i < fields.Object->Count(); ++i) {
-        if (const auto* reference = As<TqxPDFIndirectReference>(fields.Object->GetItem(i))) {
-            std::vector<int32_t> path;
-            ReadFormField(nullptr, {}, appearance, fonts, *reference, path);
-        }
-    }
+    std::unordered_set<int32_t> visited;
+    for (int i = 0; i < fields.Object->Count(); ++i)
+        if (const auto* reference = As<TqxPDFIndirectReference>(fields.Object->GetItem(i)))
+            ReadFormField(nullptr, {}, appearance, fonts, *reference, visited, 0);
 }
 
 void TqxCustomPDFDocument::ReadFormField(TqxAcroFormField* parent, const std::string& parentName,
                                          const std::string& inheritedAppearance, const TqxPDFDictObject* inheritedFonts,
-                                         const TqxPDFIndirectReference& reference, std::vector<int32_t>& path) {
-    if (std::find(path.begin(), path.end(), reference.ObjectNumber) != path.end())
-        throw EPDFFileCorruptedError(FormatMessage("Form field %d is its own ancestor", reference.ObjectNumber));
-    if (static_cast<int>(path.size()) == kMaxFieldDepth)
+                                         const TqxPDFIndirectReference& reference,
+                                         std::unordered_set<int32_t>& visited, int depth) {
+    // A field listed again (a kid shared by two parents, or a loop back to
+    // an ancestor) is the same object: walking it once per path would take
+    // exponential time, and it is written once anyway.
+    if (!visited.insert(reference.ObjectNumber).second) {
+        Warning(FormatMessage("form field %d is listed more than once; read once", reference.ObjectNumber));
+        return;
+    }
+    if (depth == kMaxFieldDepth)
         throw EPDFFileCorruptedError(FormatMessage("Form fields nested deeper than %d levels", kMaxFieldDepth));
 
     TqxPDFIndirectObject* object = ObjectStore->Find(&reference);
@@ -185,7 +189,6 @@ void TqxCustomPDFDocument::ReadFormField(TqxAcroFormField* parent, const std::st
         }
     }
 
-    path.push_back(reference.ObjectNumber);
     for (int i = 0; i < dict->Count(); ++i) {
         if (dict->GetKey(i)->Value != "/Kids") {
             LoadReferencedObjects(dict->GetValueAt(i));
@@ -196,9 +199,8 @@ void TqxCustomPDFDocument::ReadFormField(TqxAcroFormField* parent, const std::st
         if (kids.WrongKind) LoadReferencedObjects(dict->GetValueAt(i));
         for (int k = 0; kids.Object && k < kids.Object->Count(); ++k)
             if (const auto* kid = As<TqxPDFIndirectReference>(kids.Object->GetItem(k)))
-                ReadFormField(field, name, appearance, fonts.get(), *kid, path);
+                ReadFormField(field, name, appearance, fonts.get(), *kid, visited, depth + 1);
     }
-    path.pop_back();
 }
 
 void TqxCustomPDFDocument::ReadFieldValue(TqxAcroFormField& field, TqxPDFDictObject& fieldDict) {

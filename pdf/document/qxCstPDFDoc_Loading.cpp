@@ -18,6 +18,20 @@ namespace {
 
 // /Encrypt and /ID are small: deeper nesting is a loop or a hostile file.
 constexpr int kMaxResolveDepth = 64;
+// A copy resolves a shared object once per path to it: a few levels of
+// objects listed twice would make billions of copies.
+constexpr int kMaxResolvedReferences = 10000;
+
+// The integer a stream's length entry gives; none when the entry is missing
+// or names no integer (another kind, or an object that was never loaded).
+std::optional<int64_t> LengthEntry(const TqxPDFObjectStore& store, TqxPDFObject* entry) {
+    if (!entry) return std::nullopt;
+    try {
+        if (const TqxPDFIntegerObject* value = store.ResolveInteger(entry)) return value->Value;
+    } catch (const Exception&) {
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -214,35 +228,37 @@ std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ReadIndirectObject(s
     return object;
 }
 
-// Reads the data of a stream object whose dictionary has been parsed. When
-// /Length fails in any way, /Length1 gets a second chance; without it the
-// stream stays without data. Without keepData the data is only checked and
-// passed over: the stream stays without data.
+// Reads the data of a stream object whose dictionary has been parsed. A
+// /Length that is missing or names no integer gives way to /Length1, and
+// without that the reader finds the data's end by itself; what it repairs is
+// reported. Data that cannot be found at all leaves the stream without data.
+// Without keepData the data is only checked and passed over: the stream stays
+// without data.
 void TqxCustomPDFDocument::AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition, bool keepData) {
     auto& stream = static_cast<TqxPDFStreamObject&>(*object.Value);
     const std::optional<TqxCryptMethod> ownMethod = TakeStreamCryptFilter(*stream.Dict);
     const bool decrypt = !IsCrossReferenceStream(*stream.Dict) && !ownMethod;
-    auto readData = [&](int64_t length) {
+    const int64_t length = LengthEntry(*ObjectStore, stream.Dict->GetValue("/Length"))
+                               .value_or(LengthEntry(*ObjectStore, stream.Dict->GetValue("/Length1"))
+                                             .value_or(TqxPDFStreamReader::kUnknownLength));
+    const std::string where = FormatMessage("stream in object %d: ", object.ObjectNumber);
+    try {
+        Reader->SetPosition(dataPosition);
+        const int64_t start = Reader->Position();
         if (keepData) {
             stream.Data = Reader->ReadStreamData(length, object.ObjectNumber, object.GenerationNumber, decrypt);
             if (ownMethod) DecryptStreamWith(*stream.Data, object, *ownMethod);
-        } else
+        } else {
             Reader->SkipStreamData(length);
-        CountInputRead(length);
-    };
-    try {
-        Reader->SetPosition(dataPosition);
-        TqxPDFIntegerObject* length = ObjectStore->ResolveInteger(stream.Dict->GetValue("/Length"));
-        if (!length) throw EPDFException("Stream without a usable /Length");
-        readData(length->Value);
-        return;
+        }
+        CountInputRead(Reader->Position() - start);
     } catch (const EAESDecryptError&) {
-        throw;  // the data is where /Length says, but cannot be decrypted
-    } catch (const Exception&) {
+        throw;  // the data is found, but cannot be decrypted
+    } catch (const Exception& error) {
+        Warning(where + error.what() + "; the stream is left without data");
+        return;
     }
-    Reader->SetPosition(dataPosition);
-    if (TqxPDFIntegerObject* length1 = ObjectStore->ResolveInteger(stream.Dict->GetValue("/Length1")))
-        readData(length1->Value);
+    if (!Reader->StreamRepair().empty()) Warning(where + Reader->StreamRepair());
 }
 
 // A load touches every byte of a mapped input once, and a save touches the
@@ -303,12 +319,14 @@ std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::LoadObjectCopy(TqxPDFIndirec
 }
 
 std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::ResolveObjectCopy(TqxPDFObject* object) {
-    return ResolveCopy(object, 0);
+    int referencesLeft = kMaxResolvedReferences;
+    return ResolveCopy(object, 0, referencesLeft);
 }
 
 // A copy of object in which every reference is replaced by a copy of what it
 // names. A reference that names nothing becomes a null object inside a container.
-std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::ResolveCopy(TqxPDFObject* object, int depth) {
+std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::ResolveCopy(TqxPDFObject* object, int depth,
+                                                                 int& referencesLeft) {
     if (!object) return nullptr;
     if (depth > kMaxResolveDepth)
         throw EPDFException(FormatMessage("Object references nested too deeply (%d)", depth));
@@ -319,25 +337,27 @@ std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::ResolveCopy(TqxPDFObject* ob
         case TqxPDFObjectType::otArray: {
             auto copy = std::make_unique<TqxPDFArrayObject>();
             for (auto& item : static_cast<TqxPDFArrayObject*>(object)->Items)
-                copy->Add(orNull(ResolveCopy(item.get(), depth + 1)));
+                copy->Add(orNull(ResolveCopy(item.get(), depth + 1, referencesLeft)));
             return copy;
         }
         case TqxPDFObjectType::otDict: {
             auto copy = std::make_unique<TqxPDFDictObject>();
             for (auto& entry : static_cast<TqxPDFDictObject*>(object)->Entries)
-                copy->AddValue(entry.Key->Value, orNull(ResolveCopy(entry.Value.get(), depth + 1)));
+                copy->AddValue(entry.Key->Value, orNull(ResolveCopy(entry.Value.get(), depth + 1, referencesLeft)));
             return copy;
         }
         case TqxPDFObjectType::otIndirectReference: {
+            if (--referencesLeft < 0)
+                throw EPDFException(FormatMessage("Object references repeated more than %d times", kMaxResolvedReferences));
             std::unique_ptr<TqxPDFIndirectObject> read;
             TqxPDFIndirectObject* target =
                 FetchObject(static_cast<TqxPDFIndirectReference*>(object)->ObjectNumber, read);
             if (!target) return nullptr;
             target->IncUseCount();
-            return ResolveCopy(target->Value.get(), depth + 1);
+            return ResolveCopy(target->Value.get(), depth + 1, referencesLeft);
         }
         case TqxPDFObjectType::otIndirectObject:
-            return ResolveCopy(static_cast<TqxPDFIndirectObject*>(object)->Value.get(), depth + 1);
+            return ResolveCopy(static_cast<TqxPDFIndirectObject*>(object)->Value.get(), depth + 1, referencesLeft);
         default: return object->Clone();
     }
 }

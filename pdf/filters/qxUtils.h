@@ -61,7 +61,8 @@ void AppendDecimal(std::string& out, int64_t value);
 
 // The text of a real PDF value: rounded to 10 significant digits, then
 // written with exactly 10 decimals ("612.0000000000"); when more than 10
-// digits would stand before the point, the exponent form ("2.5E11").
+// digits would stand before the point, every digit the value needs to read
+// back the same, in plain decimal form ("250000000000.0", never "2.5E11").
 // A value that prints as zero has no sign; NaN and infinities print as zero.
 std::string FormatPDFReal(double value);
 // Rounded to 15 significant digits, shortest form without trailing zeros

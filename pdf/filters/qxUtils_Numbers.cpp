@@ -20,11 +20,8 @@ struct Decimal {
     int exponent = 0;
 };
 
-Decimal ToDecimal(double value, int significantDigits) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::scientific, significantDigits - 1);
-    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+// Digits and exponent of to_chars' scientific text ("-1.25e+07").
+Decimal FromScientific(std::string_view text) {
     Decimal d;
     std::size_t i = 0;
     if (text[i] == '-') {
@@ -37,6 +34,20 @@ Decimal ToDecimal(double value, int significantDigits) {
     if (text[i] == '+') ++i;
     std::from_chars(text.data() + i, text.data() + text.size(), d.exponent);
     return d;
+}
+
+Decimal ToDecimal(double value, int significantDigits) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      std::chars_format::scientific, significantDigits - 1);
+    return FromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+}
+
+// The fewest significant digits that read back as the same value.
+Decimal ShortestDecimal(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    return FromScientific(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
 bool IsAllZeros(std::string_view digits) {
@@ -144,7 +155,13 @@ void AppendDecimal(std::string& out, int64_t value) {
 
 std::string FormatPDFReal(double value) {
     if (!std::isfinite(value)) value = 0;
-    return FloatToStrFDot(value, TqxFloatFormat::ffFixed, 10, 10);
+    constexpr int kDigits = 10;
+    if (ToDecimal(value, kDigits).exponent < kDigits) return FloatToStrFDot(value, TqxFloatFormat::ffFixed, kDigits, kDigits);
+    // PDF has no exponent form: a value of more integer digits is written
+    // out in full, with every digit it needs to read back the same.
+    std::string text = PlainText(ShortestDecimal(value));
+    if (text.find('.') == std::string::npos) text += ".0";
+    return text;
 }
 
 std::string FloatToStrDot(double value) {

@@ -150,8 +150,8 @@ public:
     static constexpr TqxPDFObjectType Kind = TqxPDFObjectType::otReal;
     explicit TqxPDFRealObject(double value) : TqxPDFObject(Kind), Value(value) {}
     std::unique_ptr<TqxPDFObject> Clone() const;
-    // Ten decimals ("612.0000000000"), or the exponent form ("2.5E11") when
-    // more than ten digits stand before the point; see FormatPDFReal.
+    // Ten decimals ("612.0000000000"), or every digit needed in plain form
+    // when more than ten digits stand before the point; see FormatPDFReal.
     std::string AsText() const;
 
     double Value;

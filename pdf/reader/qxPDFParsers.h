@@ -43,7 +43,9 @@ public:
 // value and its entry is dropped; an object header directly followed by one
 // of them gives an indirect object holding null; data that ends inside a string raises
 // EStringReadError "Error reading PDF string (unterminated)" instead of giving
-// a cut-off string; a negative stream length raises EStreamReadError.
+// a cut-off string; a token with a "." that is no number ("1.2.3") is a
+// string of its bytes; a stream whose length is wrong or missing is read to
+// its "endstream".
 class TqxPDFStreamReader : public TqxRandomAccessFilter {
 public:
     // Deepest nesting of arrays, dictionaries and object headers accepted.
@@ -100,16 +102,25 @@ public:
     // True when the next byte is CR or LF.
     bool IsEndOfLine();
 
+    // A length not known (no usable /Length): the data is found by its end.
+    static constexpr int64_t kUnknownLength = -1;
+
     // The raw bytes between "stream" and "endstream", still filter-encoded,
     // decrypted when a Decryptor is attached and decrypt is true (the data of
     // a cross-reference stream is never encrypted). Expects the position before
-    // the keyword "stream". A wrong length is corrected by searching for
-    // "endstream", first backward, then forward.
+    // the keyword "stream". A length that is wrong or unknown (any negative
+    // one) is replaced by the distance to the first "endstream" that stands as
+    // a token followed by "endobj"; when the object ends ("endobj") before any
+    // such keyword, the data is the given length, or all up to "endobj" when
+    // that length does not fit. StreamRepair then says what was repaired.
     std::unique_ptr<TMemoryStream> ReadStreamData(int64_t length, int32_t objectNumber, int32_t generationNumber,
                                                   bool decrypt = true);
     // Moves past the stream's data as ReadStreamData does, with the same
     // length correction and errors, without copying or decrypting it.
     void SkipStreamData(int64_t length);
+    // What the last stream read or skipped needed repairing ("" when its
+    // length was right), for a warning.
+    const std::string& StreamRepair() const { return streamRepair_; }
 
     // Reads "%PDF-1.0" to "%PDF-1.7" and "%PDF-2.0" at the start of the data,
     // or where it stands within the first kilobyte; later minor versions of
@@ -172,15 +183,20 @@ private:
     // included) to body.
     void ScanStringRun(uint8_t open, uint8_t close, std::string& body);
 
-    // Finding "endstream" when the length is wrong; -1 when there is none.
-    int64_t FindEndStreamBackward(int64_t from, int64_t downTo);
-    int64_t FindEndStreamForward(int64_t from);
-    bool EndStreamAt(int64_t position);
-    // After "stream": where the data starts and its length once corrected
-    // (kNoData for a /Length of 0); the position is then undefined.
-    std::pair<int64_t, int64_t> LocateStreamData(int64_t length);
-    // From the end of the data: the white space and the keyword "endstream".
-    void FinishStreamData(int64_t dataLength);
+    // Where a stream's data lies and where reading goes on after it.
+    struct StreamSpan {
+        int64_t start;   // the first data byte
+        int64_t length;  // of the data
+        int64_t resume;  // after "endstream", or at "endobj" when that keyword is missing
+    };
+    // After "stream": the span of the data, its length corrected when needed.
+    StreamSpan LocateStreamData(int64_t length);
+    // How a stream may end where an "end" keyword stands.
+    enum class StreamEnd { kNone, kEndStream, kEndObj };
+    StreamEnd StreamEndAt(int64_t position);
+    // The first position from `from` on where a stream ends, and how; -1 and
+    // kNone when nothing ends it.
+    std::pair<int64_t, StreamEnd> FindStreamEnd(int64_t from);
 
     int32_t documentID_;
     int64_t headerOffset_ = 0;
@@ -192,6 +208,7 @@ private:
     int32_t currentObjectNumber_ = 0;
     int32_t currentGenerationNumber_ = 0;
     int nesting_ = 0;
+    std::string streamRepair_;
     // Reused for the up to three tokens of a number, reference or object header,
     // so that parsing numbers allocates nothing once they have grown.
     std::string token1_, token2_, token3_;

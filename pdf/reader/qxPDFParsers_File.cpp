@@ -19,9 +19,6 @@ constexpr std::string_view kEndStream = "endstream";
 constexpr int64_t kEndStreamLength = static_cast<int64_t>(kEndStream.size());
 // Block size of the keyword searches and of the first look at a file's tail.
 constexpr int64_t kSearchBlock = 64 * 1024;
-// The data length of a stream whose /Length is 0: no data, and the white
-// space after "stream" already skipped.
-constexpr int64_t kNoData = -1;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -111,95 +108,100 @@ std::unique_ptr<TqxPDFDictObject> TqxPDFStreamReader::ReadTrailer() {
     return std::unique_ptr<TqxPDFDictObject>(dict);
 }
 
-bool TqxPDFStreamReader::EndStreamAt(int64_t position) {
-    SetPosition(position);
-    return ReadString(kEndStreamLength) == kEndStream;
-}
-
-int64_t TqxPDFStreamReader::FindEndStreamBackward(int64_t from, int64_t downTo) {
-    for (int64_t high = from; high >= downTo;) {
-        const int64_t low = std::max(downTo, high - kSearchBlock + 1);
-        SetPosition(low);
-        const std::string block = ReadString(high - low + kEndStreamLength);
-        const size_t found = std::string_view(block).rfind(kEndStream, static_cast<size_t>(high - low));
-        if (found != std::string_view::npos) return low + static_cast<int64_t>(found);
-        high = low - 1;
+TqxPDFStreamReader::StreamEnd TqxPDFStreamReader::StreamEndAt(int64_t position) {
+    // A keyword only counts as a token: "endstream" followed by white space
+    // and "endobj" (or the end of the data), "endobj" with white space
+    // before it and no longer word after it. Binary data may run right up to
+    // "endstream", so nothing is asked of the byte before that keyword.
+    SetPosition(position - 1);
+    const std::string bytes = ReadString(1 + kEndStreamLength + 1);
+    if (bytes.empty()) return StreamEnd::kNone;
+    const std::string_view word = std::string_view(bytes).substr(1);
+    if (word.substr(0, kEndStreamLength) == kEndStream) {
+        if (word.size() == kEndStream.size()) return StreamEnd::kEndStream;  // the end of the data
+        if (!parserbytes::IsWhiteSpace(static_cast<uint8_t>(word.back()))) return StreamEnd::kNone;
+        SetPosition(position + kEndStreamLength);
+        SkipWhiteSpace();
+        return !HasByte() || NextBytesAre("endobj") ? StreamEnd::kEndStream : StreamEnd::kNone;
     }
-    return -1;
+    constexpr std::string_view kEndObj = "endobj";
+    if (!parserbytes::IsWhiteSpace(static_cast<uint8_t>(bytes[0])) || word.substr(0, kEndObj.size()) != kEndObj)
+        return StreamEnd::kNone;
+    if (word.size() > kEndObj.size() && !parserbytes::IsTokenDelimiter(static_cast<uint8_t>(word[kEndObj.size()])))
+        return StreamEnd::kNone;
+    return StreamEnd::kEndObj;
 }
 
-int64_t TqxPDFStreamReader::FindEndStreamForward(int64_t from) {
-    for (int64_t low = from;;) {
+std::pair<int64_t, TqxPDFStreamReader::StreamEnd> TqxPDFStreamReader::FindStreamEnd(int64_t from) {
+    constexpr std::string_view kEnd = "end";
+    constexpr auto kOverlap = static_cast<int64_t>(kEnd.size()) - 1;
+    for (int64_t low = from;; low += kSearchBlock) {
         SetPosition(low);
-        const std::string block = ReadString(kSearchBlock + kEndStreamLength - 1);
-        const size_t found = std::string_view(block).find(kEndStream);
-        if (found != std::string_view::npos) return low + static_cast<int64_t>(found);
-        if (static_cast<int64_t>(block.size()) < kSearchBlock + kEndStreamLength - 1) return -1;
-        low += kSearchBlock;
+        const std::string block = ReadString(kSearchBlock + kOverlap);
+        for (size_t found = block.find(kEnd); found != std::string::npos; found = block.find(kEnd, found + 1)) {
+            const int64_t at = low + static_cast<int64_t>(found);
+            if (const StreamEnd end = StreamEndAt(at); end != StreamEnd::kNone) return {at, end};
+        }
+        if (static_cast<int64_t>(block.size()) < kSearchBlock + kOverlap) return {-1, StreamEnd::kNone};
     }
 }
 
 std::unique_ptr<TMemoryStream> TqxPDFStreamReader::ReadStreamData(int64_t length, int32_t objectNumber,
                                                                   int32_t generationNumber, bool decrypt) {
-    const auto [start, dataLength] = LocateStreamData(length);
-    SetPosition(start);
+    const StreamSpan span = LocateStreamData(length);
+    SetPosition(span.start);
     const bool decrypting = decryptor_ && decrypt;
     std::optional<std::string_view> file;
     if (streamDataBorrowed_ && !decrypting) file = Stream()->BytesInMemory();
     std::unique_ptr<TMemoryStream> result;
-    if (dataLength > 0 && file && start + dataLength <= static_cast<int64_t>(file->size())) {
-        result = TMemoryStream::Borrowing(file->substr(static_cast<size_t>(start), static_cast<size_t>(dataLength)));
-        SetPosition(start + dataLength);
+    if (span.length > 0 && file && span.start + span.length <= static_cast<int64_t>(file->size())) {
+        result = TMemoryStream::Borrowing(file->substr(static_cast<size_t>(span.start), static_cast<size_t>(span.length)));
     } else {
-        result = std::make_unique<TMemoryStream>(dataLength > 0 ? ReadString(dataLength) : std::string());
-        if (dataLength > 0 && decrypting) decryptor_->DecryptStream(*result, objectNumber, generationNumber);
+        result = std::make_unique<TMemoryStream>(span.length > 0 ? ReadString(span.length) : std::string());
+        if (span.length > 0 && decrypting) decryptor_->DecryptStream(*result, objectNumber, generationNumber);
     }
-    FinishStreamData(dataLength);
+    SetPosition(span.resume);
     return result;
 }
 
-void TqxPDFStreamReader::SkipStreamData(int64_t length) {
-    const auto [start, dataLength] = LocateStreamData(length);
-    SetPosition(start + std::max<int64_t>(dataLength, 0));
-    FinishStreamData(dataLength);
-}
+void TqxPDFStreamReader::SkipStreamData(int64_t length) { SetPosition(LocateStreamData(length).resume); }
 
-std::pair<int64_t, int64_t> TqxPDFStreamReader::LocateStreamData(int64_t length) {
+TqxPDFStreamReader::StreamSpan TqxPDFStreamReader::LocateStreamData(int64_t length) {
+    streamRepair_.clear();
     SkipWhiteSpace();
-    // A negative /Length cannot be searched from; the stream is unreadable.
-    if (ReadString(6) != "stream" || length < 0) throw qxPDFUtils::EStreamReadError();
+    if (ReadString(6) != "stream") throw qxPDFUtils::EStreamReadError();
     if (length == 0) {
+        // Nothing but white space and comments before "endstream": no data.
+        const int64_t afterKeyword = Position();
         SkipWhiteSpace();
-        return {Position(), kNoData};
+        if (ReadWord(kEndStream)) return {Position(), 0, Position()};
+        SetPosition(afterKeyword);
     }
     ScanWhile([](uint8_t c) { return c == ' ' || c == '\t'; }, nullptr);
     if (HasByte() && *cur_ == '\r') ++cur_;
     if (HasByte() && *cur_ == '\n') ++cur_;
     const int64_t start = Position();
-    const int64_t available = std::max<int64_t>(Size() - start, 0);
-    bool lengthIsRight = false;
-    if (length <= available) {
+    if (length > 0 && length <= std::max<int64_t>(Size() - start, 0)) {
         SetPosition(start + length);
         SkipWhiteSpace();
-        lengthIsRight = ReadString(kEndStreamLength) == kEndStream;
+        if (ReadWord(kEndStream)) return {start, length, Position()};
     }
-    if (!lengthIsRight) {
-        // The keyword is searched for; everything before it is data. Only
-        // positions with nine bytes left can hold it.
-        const int64_t lastCandidate = start + std::min(length, available - kEndStreamLength + 1) - 1;
-        int64_t found = FindEndStreamBackward(lastCandidate, std::max<int64_t>(start - kEndStreamLength, 0));
-        if (found < 0 && length < available) found = FindEndStreamForward(start + length + 1);
-        if (found < 0) throw qxPDFUtils::EEndStreamError();
-        length = found - start;
+    // The length is wrong or unknown: the data runs to the keyword, the line
+    // end before it included.
+    const auto [end, kind] = FindStreamEnd(start);
+    if (kind == StreamEnd::kNone) throw qxPDFUtils::EEndStreamError();
+    const std::string given = length < 0 ? "no usable /Length" : "/Length " + std::to_string(length) + " is wrong";
+    if (kind == StreamEnd::kEndStream) {
+        streamRepair_ = given + "; the data runs to endstream";
+        return {start, end - start, end + kEndStreamLength};
     }
-    // A length of 0 or 1 found by the search may sit right on the keyword.
-    const bool hasData = length > 1 || (length >= 0 && !EndStreamAt(start));
-    return {start, hasData ? length : 0};
-}
-
-void TqxPDFStreamReader::FinishStreamData(int64_t dataLength) {
-    if (dataLength != kNoData) SkipWhiteSpace();
-    if (ReadString(kEndStreamLength) != kEndStream) throw qxPDFUtils::EEndStreamError();
+    // The object ends without "endstream": a length that fits is believed.
+    if (length >= 0 && start + length <= end) {
+        streamRepair_ = "endstream missing; the data is /Length long";
+        return {start, length, end};
+    }
+    streamRepair_ = given + " and endstream missing; the data runs to endobj";
+    return {start, end - start, end};
 }
 
 }  // namespace qx

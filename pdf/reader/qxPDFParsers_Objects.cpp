@@ -171,8 +171,9 @@ std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::NumberFromToken(const std::str
         try {
             return std::make_unique<TqxPDFRealObject>(StrToFloatDot(token));
         } catch (const EConvertError&) {
-            // Not a number after all ("1.2.3"): kept as the text itself.
-            return std::make_unique<TqxPDFStringObject>(token);
+            // Not a number after all ("1.2.3"): a string of the token's bytes,
+            // as other readers take it, so that it is written back unchanged.
+            return std::make_unique<TqxPDFStringObject>("(" + token + ")");
         }
     }
     int32_t value = 0;

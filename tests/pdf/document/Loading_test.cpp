@@ -51,14 +51,20 @@ TEST(StreamData, LengthFallbacks) {
     struct Case {
         std::string dict;
         std::string expected;
+        const char* warning;  // a part of the one warning expected, or nullptr for none
     };
-    // The data "12345" is followed by CR LF before endstream in every fixture.
+    // The data "12345" is followed by CR LF before endstream in every fixture;
+    // data found by its keyword keeps that line end.
     std::vector<Case> cases = {
-        {"/Length 5", "12345"},
-        {"/Length 2 0 R", "12345"},                   // indirect, loaded by the dictionary walk
-        {"/Length /Five /Length1 5", "12345"},        // not an integer: /Length1 helps
-        {"/Length 3 0 R /Length1 5", "12345"},        // names nothing loadable
-        {"/Length /Five", "(no data)"},               // neither: no data, no error
+        {"/Length 5", "12345", nullptr},
+        {"/Length 2 0 R", "12345", nullptr},           // indirect, loaded by the dictionary walk
+        {"/Length /Five /Length1 5", "12345", nullptr},  // not an integer: /Length1 helps
+        {"/Length 3 0 R /Length1 5", "12345", nullptr},  // names nothing loadable
+        {"/Length /Five", "12345\r\n", "stream in object 4: no usable /Length; the data runs to endstream"},
+        {"/Length 3 0 R", "12345\r\n", "no usable /Length"},
+        {"", "12345\r\n", "no usable /Length"},
+        {"/Length 0", "12345\r\n", "stream in object 4: /Length 0 is wrong; the data runs to endstream"},
+        {"/Length 4", "12345\r\n", "/Length 4 is wrong"},
     };
     for (const Case& c : cases) {
         PdfFileBuilder pdf;
@@ -69,7 +75,25 @@ TEST(StreamData, LengthFallbacks) {
         parsed.Load(4);
         ASSERT_TRUE(parsed.Stored(4)) << c.dict;
         EXPECT_EQ(DataOf(parsed.Stored(4)), c.expected) << c.dict;
+        if (!c.warning) {
+            EXPECT_TRUE(parsed.warnings.empty()) << c.dict;
+            continue;
+        }
+        ASSERT_EQ(parsed.warnings.size(), 1u) << c.dict;
+        EXPECT_NE(parsed.warnings[0].find(c.warning), std::string::npos) << parsed.warnings[0];
     }
+}
+
+TEST(StreamData, DataThatCannotBeFoundIsLeftOutWithAWarning) {
+    PdfFileBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /S 4 0 R >>");
+    pdf.RawObject(4, "4 0 obj\n<< /Length 5 >>\nstream\r\n12345");
+    Parsed parsed(WithTable(pdf));
+    parsed.Load(4);
+    ASSERT_TRUE(parsed.Stored(4));
+    EXPECT_EQ(DataOf(parsed.Stored(4)), "(no data)");
+    ASSERT_EQ(parsed.warnings.size(), 1u);
+    EXPECT_EQ(parsed.warnings[0], "stream in object 4: Expected PDF endstream; the stream is left without data");
 }
 
 TEST(ReferenceWalk, LoadsEachObjectOnceAndCountsEveryVisit) {
@@ -178,6 +202,19 @@ TEST(ResolveObjectCopy, ReferenceLoopsFailCleanly) {
     pdf.Object(1, "<< /Type /Catalog >>");
     pdf.Object(2, "<< /Next 3 0 R >>");
     pdf.Object(3, "<< /Next 2 0 R >>");
+    Parsed parsed(WithTable(pdf));
+    TqxPDFIndirectReference two(parsed.doc.DocumentID(), 2, 0);
+    EXPECT_THROW(parsed.doc.ResolveObjectCopy(&two), qxCstPDFDoc::EPDFException);
+}
+
+// Every level lists the next one twice: 2^30 paths, each resolved anew by a
+// copy, are refused instead of copied.
+TEST(ResolveObjectCopy, SharedObjectsOnEveryLevelFailCleanly) {
+    PdfFileBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog >>");
+    for (int n = 2; n < 32; ++n)
+        pdf.Object(n, "[" + std::to_string(n + 1) + " 0 R " + std::to_string(n + 1) + " 0 R]");
+    pdf.Object(32, "(end)");
     Parsed parsed(WithTable(pdf));
     TqxPDFIndirectReference two(parsed.doc.DocumentID(), 2, 0);
     EXPECT_THROW(parsed.doc.ResolveObjectCopy(&two), qxCstPDFDoc::EPDFException);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ModelFixture.h"
 #include "qxCstPDFDoc.h"
 
@@ -108,11 +110,24 @@ TEST(FormReading, IndirectFormStaysAReference) {
     EXPECT_EQ(doc.FormFields->size(), 5u);
 }
 
-TEST(FormReading, FieldThatIsItsOwnAncestorFails) {
+// A loop back to an ancestor is read once, with a warning, as other readers do.
+TEST(FormReading, FieldThatIsItsOwnAncestorIsReadOnce) {
     TqxCustomPDFDocument doc;
     const std::string path =
-        FormDocument("<< /Fields [60 0 R] >>", "60", "<< /T (Loop) /Kids [60 0 R] >>").WriteTo("form-cycle.pdf");
-    EXPECT_THROW(doc.LoadFromFile(path), qxCstPDFDoc::EPDFFileCorruptedError);
+        FormDocument("<< /Fields [60 0 R] >>", "60", "<< /T (Loop) /FT /Tx /Kids [60 0 R] >>").WriteTo("form-cycle.pdf");
+    ASSERT_TRUE(doc.LoadFromFile(path));
+    ASSERT_NE(doc.FormFields, nullptr);
+    EXPECT_EQ(doc.FormFields->size(), 1u);
+    EXPECT_NE(std::find(doc.Warnings().begin(), doc.Warnings().end(), "form field 60 is listed more than once; read once"),
+              doc.Warnings().end());
+}
+
+TEST(FormReading, FieldsThatAreNoArrayAreLeftAsTheyAre) {
+    TqxCustomPDFDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(FormDocument("<< /Fields /potato >>").WriteTo("form-fields-name.pdf")));
+    EXPECT_TRUE(doc.FormFields == nullptr || doc.FormFields->empty());
+    EXPECT_NE(std::find(doc.Warnings().begin(), doc.Warnings().end(), "the form's /Fields is not an array; no fields read"),
+              doc.Warnings().end());
 }
 
 TEST(FormReading, FieldKinds) {

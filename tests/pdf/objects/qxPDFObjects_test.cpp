@@ -112,11 +112,15 @@ TEST(PDFObjects, RealTextHasTenDecimalsAfterRoundingToTenSignificantDigits) {
         {0.012345678912345, "0.0123456789"},     // ten significant digits, then ten decimals
         {-0.00000000004, "0.0000000000"},        // no sign on a printed zero
         {9999999999.4, "9999999999.0000000000"}, // ten integer digits stay fixed
-        {9999999999.5, "1E10"},                  // rounds to eleven integer digits
-        {2.5e11, "2.5E11"},
-        {1e15, "1E15"},
-        {-1.234e12, "-1.234E12"},
-        {12345678901.0, "1.23456789E10"},
+        // Past ten integer digits: plain decimal form (PDF has no exponent),
+        // with every digit the value needs and no rounding.
+        {9999999999.5, "9999999999.5"},
+        {2.5e11, "250000000000.0"},
+        {1e15, "1000000000000000.0"},
+        {-1.234e12, "-1234000000000.0"},
+        {12345678901.0, "12345678901.0"},
+        {12345678901234.5, "12345678901234.5"},
+        {-3.402823466e38, "-340282346600000000000000000000000000000.0"},
     };
     for (const auto& c : cases) EXPECT_EQ(TqxPDFRealObject(c.value).AsText(), c.text) << c.value;
 }

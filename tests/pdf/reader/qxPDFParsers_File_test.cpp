@@ -78,7 +78,20 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"LengthOneRight", "stream\nXendstream", 1, "X"},
         StreamCase{"LengthOneButNoData", "stream\nendstream", 1, ""},
         StreamCase{"DataHoldsBinary", std::string("stream\n\0\xff\r\n", 10) + "endstream", 3,
-                   std::string("\0\xff\r", 3)}),
+                   std::string("\0\xff\r", 3)},
+        // A length that is unknown (negative) or 0 over data: the data runs to the keyword.
+        StreamCase{"UnknownLength", kHello, TqxPDFStreamReader::kUnknownLength, "hello\r\n"},
+        StreamCase{"ZeroLengthOverData", kHello, 0, "hello\r\n"},
+        // "endstream" counts only as a token followed by endobj: not inside a
+        // string or a comment, nor before more data or a longer word.
+        StreamCase{"KeywordInAStringOneByteShort", "stream\n(see endstream here) Tj\nendstream",
+                   std::string("(see endstream here) Tj").size() - 1, "(see endstream here) Tj\n"},
+        StreamCase{"KeywordInLongerWords", "stream\n%endstream xendstream endstreamer\nendstream", 3,
+                   "%endstream xendstream endstreamer\n"},
+        StreamCase{"KeywordBeforeMoreData", "stream\nA\nendstream\nB\nendstream", 3, "A\nendstream\nB\n"},
+        StreamCase{"KeywordAtTheVeryStart", "stream\nendstream", TqxPDFStreamReader::kUnknownLength, ""},
+        // Binary data may run right up to the keyword.
+        StreamCase{"DataGluedToTheKeyword", "stream\n\xd8|endstream", 9, "\xd8|"}),
     [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadStreamData, ErrorsOfTheKeywordsAlsoWhenSkipping) {
@@ -93,12 +106,46 @@ TEST(ReadStreamData, ErrorsOfTheKeywordsAlsoWhenSkipping) {
             };
         };
         EXPECT_EQ(MessageOf<qxPDFUtils::EStreamReadError>(failure("strem\nabc", 3)), "Error reading PDF stream");
-        EXPECT_EQ(MessageOf<qxPDFUtils::EStreamReadError>(failure(kHello, -1)), "Error reading PDF stream");
         EXPECT_EQ(MessageOf<qxPDFUtils::EEndStreamError>(failure("stream\r\nhello", 3)), "Expected PDF endstream");
-        EXPECT_EQ(MessageOf<qxPDFUtils::EEndStreamError>(failure(kHello, 0)), "Expected PDF endstream");
+        EXPECT_EQ(MessageOf<qxPDFUtils::EEndStreamError>(failure("stream\r\nhello", 0)), "Expected PDF endstream");
+        EXPECT_EQ(MessageOf<qxPDFUtils::EEndStreamError>(failure("stream\r\nhello", -1)), "Expected PDF endstream");
         EXPECT_EQ(MessageOf<qxPDFUtils::EEndStreamError>(failure("stream\r\nhello\r\nendstrea", 5)),
                   "Expected PDF endstream");
     }
+}
+
+// An object that ends ("endobj") with no "endstream" before it: a length
+// that fits is believed; without one, the data runs to "endobj". Reading goes
+// on at "endobj".
+TEST(ReadStreamData, EndobjEndsAStreamWithoutEndstream) {
+    struct Case {
+        int64_t length;
+        std::string data;
+        std::string repair;
+    };
+    const std::string input = "stream\nhello\nenxstream\nendobj 2 0 obj (more) endobj";
+    for (const Case& c : {Case{5, "hello", "endstream missing; the data is /Length long"},
+                          Case{TqxPDFStreamReader::kUnknownLength, "hello\nenxstream\n",
+                               "no usable /Length and endstream missing; the data runs to endobj"},
+                          Case{500, "hello\nenxstream\n",
+                               "/Length 500 is wrong and endstream missing; the data runs to endobj"}}) {
+        ReaderOver r(input);
+        EXPECT_EQ(r.reader.ReadStreamData(c.length, 1, 0)->Bytes(), c.data) << c.length;
+        EXPECT_EQ(r.reader.StreamRepair(), c.repair);
+        EXPECT_EQ(r.reader.Position(), static_cast<int64_t>(input.find("endobj"))) << c.length;
+    }
+}
+
+TEST(ReadStreamData, SaysWhatItRepaired) {
+    ReaderOver right(kHello);
+    right.reader.ReadStreamData(5, 1, 0);
+    EXPECT_EQ(right.reader.StreamRepair(), "");
+    ReaderOver wrong(kHello);
+    wrong.reader.ReadStreamData(3, 1, 0);
+    EXPECT_EQ(wrong.reader.StreamRepair(), "/Length 3 is wrong; the data runs to endstream");
+    ReaderOver unknown(kHello);
+    unknown.reader.SkipStreamData(TqxPDFStreamReader::kUnknownLength);
+    EXPECT_EQ(unknown.reader.StreamRepair(), "no usable /Length; the data runs to endstream");
 }
 
 TEST(ReadStreamData, SearchesAcrossBlocksOfLargeDataInMemoryAndInFiles) {

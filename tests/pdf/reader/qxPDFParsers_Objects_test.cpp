@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"42", "i42", -1}, ParseCase{"+17 ", "i17", -1}, ParseCase{"-2147483648", "i-2147483648", -1},
         ParseCase{"2147483648", "l2147483648", -1}, ParseCase{"-9223372036854775808", "l-9223372036854775808", -1},
         ParseCase{".5", "r0.5000000000", -1}, ParseCase{"-.002", "r-0.0020000000", -1},
-        ParseCase{"612.0", "r612.0000000000", -1}, ParseCase{"1.2.3", "str1.2.3", -1},
+        ParseCase{"612.0", "r612.0000000000", -1}, ParseCase{"1.2.3", "str(1.2.3)", -1},
         // A number leaves the position after its own token and the white space behind it.
         ParseCase{"1 2 3", "i1", 2},
         // References and their look-alikes.
