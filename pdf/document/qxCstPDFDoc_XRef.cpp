@@ -78,7 +78,7 @@ void TqxCustomPDFDocument::ParseFile(TStream& fileStream) {
     try {
         Reader = std::make_unique<TqxPDFStreamReader>(DocumentID(), &fileStream);
         Reader->SetStringsUndecrypted(structureOnly_);
-        Reader->SetStrayKeysSkipped(repairing_);
+        Reader->SetDamageTolerated(repairing_);
         // The document keeps its mapped input until it is freed.
         Reader->SetStreamDataBorrowed(mappedInput_ && &fileStream == mappedInput_.get());
         SetPDFVersion(Reader->ReadHeader());

@@ -68,10 +68,12 @@ public:
     // whoever sets it keeps those bytes alive and unchanged as long as any
     // such data is read.
     void SetStreamDataBorrowed(bool borrowed) { streamDataBorrowed_ = borrowed; }
-    // A damaged file read again from its objects: a dictionary entry whose
-    // key is not a name (stray tokens, as in "/X 1 0 R 0 R") is passed over
-    // instead of failing the whole object.
-    void SetStrayKeysSkipped(bool skipped) { strayKeysSkipped_ = skipped; }
+    // A damaged file read again from its objects: what would fail the whole
+    // object is taken as other readers take it. A dictionary entry whose key
+    // is not a name (stray tokens, as in "/X 1 0 R 0 R") is passed over; a
+    // token that is no number, name or keyword ("--5", "1-2") is kept as a
+    // string of its bytes.
+    void SetDamageTolerated(bool tolerated) { damageTolerated_ = tolerated; }
 
     // Number and generation of the last object header parsed; 0 before the first.
     int32_t CurrentObjectNumber() const { return currentObjectNumber_; }
@@ -204,7 +206,7 @@ private:
     const TqxPDFDecrypt* decryptor_ = nullptr;
     bool stringsUndecrypted_ = false;
     bool streamDataBorrowed_ = false;
-    bool strayKeysSkipped_ = false;
+    bool damageTolerated_ = false;
     int32_t currentObjectNumber_ = 0;
     int32_t currentGenerationNumber_ = 0;
     int nesting_ = 0;

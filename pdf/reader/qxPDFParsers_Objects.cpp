@@ -16,6 +16,12 @@ using namespace parserbytes;
 
 namespace {
 
+// An optional sign, then one or more decimal digits and nothing else.
+bool IsSignedDigits(std::string_view token) {
+    if (!token.empty() && (token[0] == '+' || token[0] == '-')) token.remove_prefix(1);
+    return !token.empty() && std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 [[noreturn]] void RaiseNotAnInteger(const std::string& token) {
     throw EConvertError(FormatMessage("'%s' is not a valid integer value", token));
 }
@@ -180,6 +186,9 @@ std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::NumberFromToken(const std::str
     if (TryTextToInt(token, value)) return std::make_unique<TqxPDFIntegerObject>(value);
     int64_t wide = 0;
     if (TryTextToInt64(token, wide)) return std::make_unique<TqxPDFInt64Object>(wide);
+    // Digits beyond every integer's range: the number they write, as a real.
+    if (IsSignedDigits(token)) return std::make_unique<TqxPDFRealObject>(StrToFloatDot(token));
+    if (damageTolerated_ && !token.empty()) return std::make_unique<TqxPDFStringObject>("(" + token + ")");
     RaiseNotAnInteger(token);
 }
 
@@ -311,7 +320,7 @@ std::unique_ptr<TqxPDFDictObject> TqxPDFStreamReader::ParseDictionary() {
             MoveMembers(entries, dict->Entries);
             return dict;
         }
-        if (strayKeysSkipped_ && PeekChar() != '/') {
+        if (damageTolerated_ && PeekChar() != '/') {
             SkipStrayToken();
             continue;
         }

@@ -190,6 +190,23 @@ const DamageCase kDamage[] = {
          pdf.Table("<< /Size 6 /Root 1 0 R >>");
          return Replaced(pdf.Bytes(), "xref\n0 6", "xref\n0 4");
      }},
+    {"TokensThatAreNoNumbers",  // kept as strings of their bytes, the rest of the font stays
+     [] {
+         PdfFileBuilder pdf;
+         Objects(pdf);
+         pdf.Object(4, "<< /Type /Font /Subtype /Type1 /X --5 /Y 1-2 /BaseFont /Helvetica >>");
+         pdf.Table("<< /Size 6 /Root 1 0 R >>");
+         return pdf.Bytes();
+     }},
+    {"IntegerBeyondEveryRange",
+     [] {
+         PdfFileBuilder pdf;
+         Objects(pdf);
+         pdf.Object(4, "<< /Type /Font /Subtype /Type1 /X 99999999999999999999 /BaseFont /Helvetica >>");
+         pdf.Table("<< /Size 6 /Root 1 0 R >>");
+         return pdf.Bytes();
+     },
+     ""},
     {"IdentifierNotAnArray",
      [] {
          PdfFileBuilder pdf;
@@ -223,6 +240,9 @@ TEST_P(Damaged, IsReadAndLockedSayingWhatWasRepaired) {
     const std::string out = qx::test::LockedCopy(in, c.name);
     const std::string text = RunTool({"pdftotext", "-q", out, "-"}).output;
     EXPECT_NE(text.find("NEW"), std::string::npos) << text;
+    // The page's font is kept too: a repair must not leave out an object it can read.
+    const std::string fonts = RunTool({"pdffonts", out}).output;
+    EXPECT_NE(fonts.find("Helvetica"), std::string::npos) << fonts;
     EXPECT_EQ(RunTool({"qpdf", "--check", "--password=", out}).status, 0);
 }
 

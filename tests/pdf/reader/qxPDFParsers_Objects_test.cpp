@@ -83,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"2147483648", "l2147483648", -1}, ParseCase{"-9223372036854775808", "l-9223372036854775808", -1},
         ParseCase{".5", "r0.5000000000", -1}, ParseCase{"-.002", "r-0.0020000000", -1},
         ParseCase{"612.0", "r612.0000000000", -1}, ParseCase{"1.2.3", "str(1.2.3)", -1},
+        // Digits beyond every integer's range are the number they write.
+        ParseCase{"-12345678901234567890", "r-12345678901234567000.0", -1},
         // A number leaves the position after its own token and the white space behind it.
         ParseCase{"1 2 3", "i1", 2},
         // References and their look-alikes.
@@ -135,7 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ErrorCase{"tru", "Expected boolean (true) object"}, ErrorCase{"True", "'True' is not a valid integer value"},
                     ErrorCase{"fals3", "Expected boolean (false) object"}, ErrorCase{"nul", "Expected PDF null object"},
                     ErrorCase{"nil", "Expected PDF null object"}, ErrorCase{"abc", "'abc' is not a valid integer value"},
-                    ErrorCase{"12345678901234567890", "'12345678901234567890' is not a valid integer value"},
                     ErrorCase{"x 0 R", "'x' is not a valid integer value"},
                     ErrorCase{"1 y obj", "'y' is not a valid integer value"},
                     ErrorCase{"", "'' is not a valid integer value"},
