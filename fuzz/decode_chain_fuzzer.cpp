@@ -2,7 +2,7 @@
 // syntax (a name or an array of names), the rest is the stream data.
 #include "FuzzSupport.h"
 #include "qxPDFParsers.h"
-#include "qxPDFUtils.h"
+#include "qxDecodeChain.h"
 
 using namespace qx;
 

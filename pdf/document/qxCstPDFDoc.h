@@ -26,7 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "qxClasses.h"
+#include "qxObjectList.h"
+#include "qxWriteOnlyFilter.h"
 #include "qxCstPDFDocErrors.h"
 #include "qxPDFCrypt.h"
 #include "qxObjectArena.h"

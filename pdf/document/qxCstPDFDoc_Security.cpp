@@ -6,7 +6,8 @@
 #include <random>
 
 #include "qxCstPDFDoc.h"
-#include "qxPDFUtils.h"
+#include "qxHexText.h"
+#include "qxReadErrors.h"
 
 namespace qx {
 

@@ -5,8 +5,11 @@
 
 #include "qxCstPDFDoc.h"
 #include "qxFilters.h"
-#include "qxPDFUtils.h"
-#include "qxUtils.h"
+#include "qxHexText.h"
+#include "qxLiteralStrings.h"
+#include "qxNumberText.h"
+#include "qxObjectErrors.h"
+#include "qxObjectHelpers.h"
 
 namespace qx {
 

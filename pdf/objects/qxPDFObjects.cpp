@@ -7,8 +7,9 @@
 
 #include "CodePage.h"
 #include "qxObjectArena.h"
-#include "qxPDFUtils.h"
-#include "qxUtils.h"
+#include "qxHexText.h"
+#include "qxNumberText.h"
+#include "qxObjectErrors.h"
 
 namespace qx {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Exception.h"
-#include "qxClasses.h"
+#include "qxReadFilters.h"
 #include "qxPDFObjects.h"
 #include "qxPDFParsers_Bytes.h"
 #include "qxPDFTypes.h"

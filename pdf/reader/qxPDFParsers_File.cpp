@@ -8,8 +8,8 @@
 #include "qxPDFCrypt.h"
 #include "qxPDFParsers.h"
 #include "qxPDFParsers_Bytes.h"
-#include "qxPDFUtils.h"
-#include "qxUtils.h"
+#include "qxTextSearch.h"
+#include "qxReadErrors.h"
 
 namespace qx {
 

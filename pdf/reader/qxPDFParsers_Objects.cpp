@@ -7,8 +7,11 @@
 #include "qxPDFCrypt.h"
 #include "qxPDFParsers.h"
 #include "qxPDFParsers_Bytes.h"
-#include "qxPDFUtils.h"
-#include "qxUtils.h"
+#include "qxHexText.h"
+#include "qxLiteralStrings.h"
+#include "qxNumberText.h"
+#include "qxObjectErrors.h"
+#include "qxReadErrors.h"
 
 namespace qx {
 

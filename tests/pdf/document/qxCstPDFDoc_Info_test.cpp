@@ -2,7 +2,7 @@
 
 #include "ModelFixture.h"
 #include "qxCstPDFDoc.h"
-#include "qxUtils.h"
+#include "qxLiteralStrings.h"
 
 namespace qx {
 namespace {

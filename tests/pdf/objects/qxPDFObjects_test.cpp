@@ -5,7 +5,7 @@
 
 #include "CodePage.h"
 #include "qxPDFObjects.h"
-#include "qxPDFUtils.h"
+#include "qxObjectErrors.h"
 
 namespace qx {
 namespace {

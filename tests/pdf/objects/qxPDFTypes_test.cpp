@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "qxPDFTypes.h"
-#include "qxPDFUtils.h"
+#include "qxObjectErrors.h"
 
 namespace qx {
 namespace {

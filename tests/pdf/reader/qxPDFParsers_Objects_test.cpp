@@ -6,8 +6,10 @@
 
 #include "qxPDFCrypt.h"
 #include "qxPDFParsers_ReaderFixture.h"
-#include "qxPDFUtils.h"
-#include "qxUtils.h"
+#include "qxHexText.h"
+#include "qxLiteralStrings.h"
+#include "qxObjectErrors.h"
+#include "qxReadErrors.h"
 
 namespace qx {
 namespace {
