@@ -5,9 +5,9 @@
 
 #include "CodePage.h"
 #include "qxCstPDFDoc.h"
+#include "qxDecodeChain.h"
 #include "qxNumberText.h"
 #include "qxTextSearch.h"
-#include "qxDecodeChain.h"
 
 namespace qx {
 

@@ -6,9 +6,9 @@
 #include <type_traits>
 
 #include "CodePage.h"
-#include "qxObjectArena.h"
 #include "qxHexText.h"
 #include "qxNumberText.h"
+#include "qxObjectArena.h"
 #include "qxObjectErrors.h"
 
 namespace qx {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "pdf/security/RunTool.h"
 #include "pdf/document/PdfFileBuilder.h"
+#include "pdf/security/RunTool.h"
 #include "qxPDFDoc.h"
 
 namespace qx {

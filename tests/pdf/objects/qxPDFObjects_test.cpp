@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "CodePage.h"
-#include "qxPDFObjects.h"
 #include "qxObjectErrors.h"
+#include "qxPDFObjects.h"
 
 namespace qx {
 namespace {

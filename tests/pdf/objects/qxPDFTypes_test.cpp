@@ -5,8 +5,8 @@
 #include <chrono>
 #include <iostream>
 
-#include "qxPDFTypes.h"
 #include "qxObjectErrors.h"
+#include "qxPDFTypes.h"
 
 namespace qx {
 namespace {

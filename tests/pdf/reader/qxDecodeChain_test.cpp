@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "pdf/TestSupport.h"
-#include "qxFilters.h"
-#include "qxTextSearch.h"
-#include "qxReadErrors.h"
 #include "qxDecodeChain.h"
+#include "qxFilters.h"
+#include "qxReadErrors.h"
+#include "qxTextSearch.h"
 #include "qxZLib.h"
 
 namespace qx {

@@ -4,11 +4,11 @@
 
 #include <random>
 
-#include "qxPDFCrypt.h"
-#include "qxPDFParsers_ReaderFixture.h"
 #include "qxHexText.h"
 #include "qxLiteralStrings.h"
 #include "qxObjectErrors.h"
+#include "qxPDFCrypt.h"
+#include "qxPDFParsers_ReaderFixture.h"
 #include "qxReadErrors.h"
 
 namespace qx {
