@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "qxCstPDFDoc.h"
+#include "qxObjectTextBuilder.h"
 #include "support/RunCommand.h"
 #include "support/ScratchFolder.h"
 
@@ -264,6 +265,57 @@ TEST_F(DocumentWriter, InformationEntriesDecryptToMarkedUtf16) {
     EXPECT_NE(info.find(producer + ">"), std::string::npos) << info;
 }
 
+// The information and the lock settings may be set in either order: the save
+// encrypts with the settings as they stand when it starts. Set before the
+// passwords, the title once went out encrypted for an encryption the file
+// never got (P = -4, opened as owner without a password).
+TEST_F(DocumentWriter, InformationSetBeforeTheLockSettingsIsLockedWithThem) {
+    struct Order {
+        const char* name;
+        bool informationFirst;
+    };
+    for (const Order order : {Order{"information first", true}, Order{"settings first", false}}) {
+        SCOPED_TRACE(order.name);
+        doc.ResetDocument();
+        AddPage(1);
+        auto setInformation = [this] {
+            doc.DocInfo().SetTitle(u"Отчёт (1).pdf");
+            doc.DocInfo().SetAuthor(u"Ann");
+            doc.DocInfo().SetCreationDate("D:20240102030405");
+        };
+        if (order.informationFirst) setInformation();
+        SwitchOnLockEncryption();
+        if (!order.informationFirst) setInformation();
+        const std::string file = folder.File("locked.pdf");
+        doc.SaveToFile(file, TqxNeedAppearances::naKeep);
+
+        const auto encryption = RunCommand("qpdf --show-encryption --password= " + Quoted(file) + " 2>&1").output;
+        EXPECT_NE(encryption.find("P = -3904"), std::string::npos) << encryption;
+        EXPECT_NE(encryption.find("User password = \n"), std::string::npos) << encryption;
+        EXPECT_EQ(RunCommand("qpdf --requires-password " + Quoted(file)).exitCode, 3);  // opens without one
+        const auto owner = RunCommand("qpdf --show-encryption '--password=93R.;p.Wdxz>mku27' " + Quoted(file));
+        EXPECT_NE(owner.output.find("Supplied password is owner password"), std::string::npos) << owner.output;
+        const auto info = RunCommand("pdfinfo -enc UTF-8 " + Quoted(file) + " 2>&1").output;
+        EXPECT_NE(info.find("Title:           Отчёт (1).pdf\n"), std::string::npos) << info;
+        EXPECT_NE(info.find("Author:          Ann\n"), std::string::npos) << info;
+    }
+}
+
+// Each save makes its encryption from the settings of that moment.
+TEST_F(DocumentWriter, ASecondSaveTakesTheSettingsChangedSinceTheFirst) {
+    AddPage(1);
+    SwitchOnLockEncryption();
+    doc.DocInfo().SetTitle(u"T");
+    Save();
+    doc.Encryption().SetOwnerPassword("second");
+    doc.Encryption().SetUserPermissions(TqxUserPermissions({TqxUserPermissionsType::AllowPrint}));
+    const TWrittenFile file = Save();
+    const auto owner = Qpdf(file.bytes, "--show-encryption --password=second {}").output;
+    EXPECT_NE(owner.find("Supplied password is owner password"), std::string::npos) << owner;
+    EXPECT_NE(owner.find("P = -3900"), std::string::npos) << owner;
+    EXPECT_NE(Qpdf(file.bytes, "--show-object=2 --password= {}").output.find("/Title <feff0054>"), std::string::npos);
+}
+
 TEST_F(DocumentWriter, OutlinesAreRebuiltWithoutItemsForUnwrittenPages) {
     AddPage(1);                                                    // -> 4
     Add(2, std::make_unique<TqxPDFDictObject>(), 0);               // a page that is not written
@@ -365,6 +417,12 @@ TEST_F(WriterRuns, AnyRunSizeGivesTheSameFileAndEachObjectItsOwnText) {
             }
             reference = file.bytes;
             referenceProgress = progress;
+            // The same text built on its own, with an encryptor made from the same settings.
+            std::unique_ptr<const TqxPDFEncryption> encryptor;
+            if (encrypted)
+                encryptor = std::make_unique<const TqxPDFEncryption>("Output1.pdf", doc.Encryption(),
+                                                                     doc.DocInfo().CreationDate());
+            const TqxObjectTextBuilder text(*doc.ObjectStore, nullptr, encryptor.get(), doc.Compression());
             ASSERT_EQ(progress.size(), 400u);  // one step per stored object
             EXPECT_EQ(progress.back(), 100);
             int written = 0;
@@ -373,7 +431,7 @@ TEST_F(WriterRuns, AnyRunSizeGivesTheSameFileAndEachObjectItsOwnText) {
                 if (object->UseCount == 0) continue;
                 ++written;
                 const int32_t number = object->NewObjectNumber;
-                ASSERT_EQ(file.Body(number), doc.ObjectToText(number, object->Value.get())) << number;
+                ASSERT_EQ(file.Body(number), text.ObjectToText(number, object->Value.get())) << number;
             }
             EXPECT_EQ(file.declaredCount, written + 4 + (encrypted ? 1 : 0));
             EXPECT_EQ(Qpdf(file.bytes, "--check --password= {}").exitCode, 0);
