@@ -4,7 +4,7 @@
 //   qxCstPDFDoc_XRef.cpp       cross-reference and trailer reading, object streams
 //   qxCstPDFDoc_Repair.cpp     the index of a damaged file rebuilt from its objects
 //   qxCstPDFDoc_Loading.cpp    object loading (offsets, indirect objects, reference walk)
-//   qxCstPDFDoc_Security.cpp   password check on load, encryptor and /Encrypt on save
+//   qxCstPDFDoc_Security.cpp   password check on load, /Encrypt on save
 //   qxCstPDFDoc_CryptFilters.cpp the /Encrypt dictionary read: handler, methods, streams' own crypt filters
 //   qxCstPDFDoc_Model.cpp      catalog, page tree, destinations, names
 //   qxCstPDFDoc_Info.cpp       TqxPDFInfo, text-string encoding

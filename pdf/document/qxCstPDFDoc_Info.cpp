@@ -116,7 +116,8 @@ std::string TqxPDFInfo::CreationDate() const { return ReadDateEntry(*infoDict_, 
 std::string TqxPDFInfo::ModDate() const { return ReadDateEntry(*infoDict_, "/ModDate", modDate_); }
 
 void TqxPDFInfo::StoreText(std::string_view key, const std::u16string& value) {
-    infoDict_->SetValue(key, std::make_unique<TqxPDFStringObject>("(" + TqxCustomPDFDocument::TextStringBytes(value) + ")"));
+    const std::string token = "(" + TqxCustomPDFDocument::TextStringBytes(value) + ")";
+    infoDict_->SetValue(key, std::make_unique<TqxPDFStringObject>(token));
     setKeys_.emplace(key);
 }
 

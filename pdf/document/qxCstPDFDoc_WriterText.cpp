@@ -95,7 +95,8 @@ void TqxObjectTextBuilder::AppendIndirectObjectText(std::string& out, const TqxP
 // Encrypted, every string becomes a hex string of its encrypted bytes: the
 // bytes are decoded (or copied) into out, encrypted there and turned into
 // digits in place, one pass each.
-void TqxObjectTextBuilder::AppendStringText(std::string& out, int32_t objectNumber, const TqxPDFStringObject& string) const {
+void TqxObjectTextBuilder::AppendStringText(std::string& out, int32_t objectNumber,
+                                            const TqxPDFStringObject& string) const {
     const std::string_view content = WithoutDelimiters(string.Value);
     if (encryptor_ && objectNumber != -1) {
         out.push_back('<');
@@ -128,7 +129,8 @@ std::string TqxObjectTextBuilder::LiteralText(int32_t objectNumber, std::string_
                              : EscapeLiteralString(bytes)) + ")";
 }
 
-void TqxObjectTextBuilder::AppendArrayText(std::string& out, int32_t objectNumber, const TqxPDFArrayObject& array) const {
+void TqxObjectTextBuilder::AppendArrayText(std::string& out, int32_t objectNumber,
+                                           const TqxPDFArrayObject& array) const {
     out.append("[ ");
     for (const auto& item : array.Items) {
         AppendObjectText(out, objectNumber, item.get());
@@ -164,7 +166,8 @@ void TqxObjectTextBuilder::AppendReferenceText(std::string& out, const TqxPDFInd
     }
 }
 
-void TqxObjectTextBuilder::AppendStreamText(std::string& out, int32_t objectNumber, const TqxPDFStreamObject& stream) const {
+void TqxObjectTextBuilder::AppendStreamText(std::string& out, int32_t objectNumber,
+                                            const TqxPDFStreamObject& stream) const {
     const std::string_view stored = stream.Data ? stream.Data->Bytes() : std::string_view();
     // The stored dictionary is never changed by a save: a changed one is a copy.
     std::unique_ptr<TqxPDFDictObject> dict;

@@ -48,7 +48,8 @@ private:
     void AppendStreamText(std::string& out, int32_t objectNumber, const TqxPDFStreamObject& stream) const;
     std::string CompressStreamData(TqxPDFDictObject& dict, std::string data) const;
     void PrependFilter(TqxPDFDictObject& dict, const TqxPDFObject* filter, const char* chosen) const;
-    static std::unique_ptr<TqxPDFArrayObject> PrependItem(const TqxPDFObject& value, std::unique_ptr<TqxPDFObject> first);
+    static std::unique_ptr<TqxPDFArrayObject> PrependItem(const TqxPDFObject& value,
+                                                          std::unique_ptr<TqxPDFObject> first);
 
     const TqxPDFObjectStore& loaded_;
     const TqxPDFObjectStore* saved_;

@@ -15,7 +15,8 @@ using namespace std::string_literals;
 std::string StoredToken(TqxCustomPDFDocument& doc, const char* key, const TqxPDFEncryption* encryptor = nullptr) {
     const auto* string = As<TqxPDFStringObject>(doc.DocInfo().InfoDict().GetValue(key));
     if (!string || !doc.DocInfo().IsSetText(key)) return "<missing>";
-    return TqxObjectTextBuilder(*doc.ObjectStore, nullptr, encryptor, doc.Compression()).LiteralText(2, string->GetContent());
+    const TqxObjectTextBuilder text(*doc.ObjectStore, nullptr, encryptor, doc.Compression());
+    return text.LiteralText(2, string->GetContent());
 }
 
 struct TitleCase {
