@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <functional>
 
 #include "qxCstPDFDoc.h"
 #include "qxObjectTextBuilder.h"
@@ -265,27 +266,38 @@ TEST_F(DocumentWriter, InformationEntriesDecryptToMarkedUtf16) {
     EXPECT_NE(info.find(producer + ">"), std::string::npos) << info;
 }
 
-// The information and the lock settings may be set in either order: the save
-// encrypts with the settings as they stand when it starts. Set before the
-// passwords, the title once went out encrypted for an encryption the file
-// never got (P = -4, opened as owner without a password).
+// The information and the lock settings may be set in any order: the save
+// encrypts with the settings as they stand when it starts. Information set
+// before encryption was switched on once went out unencrypted (a garbled
+// title); set in between, it fixed an encryption the file then got (P = -4,
+// no empty user password).
 TEST_F(DocumentWriter, InformationSetBeforeTheLockSettingsIsLockedWithThem) {
+    using TStep = std::function<void(TqxCustomPDFDocument&)>;
+    const TStep setInformation = [](TqxCustomPDFDocument& doc) {
+        doc.DocInfo().SetTitle(u"Отчёт (1).pdf");
+        doc.DocInfo().SetAuthor(u"Ann");
+        doc.DocInfo().SetCreationDate("D:20240102030405");
+    };
+    const TStep switchOn = [](TqxCustomPDFDocument& doc) {
+        doc.Encryption().SetEnabled(true);
+        doc.Encryption().SetLevel(TqxPDFEncryptionLevel::el128bit);
+    };
+    const TStep setPasswords = [](TqxCustomPDFDocument& doc) {
+        doc.Encryption().SetOwnerPassword("93R.;p.Wdxz>mku27");
+        doc.Encryption().SetUserPassword("");
+        doc.Encryption().SetUserPermissions(TqxUserPermissions());
+    };
     struct Order {
         const char* name;
-        bool informationFirst;
+        std::vector<TStep> steps;
     };
-    for (const Order order : {Order{"information first", true}, Order{"settings first", false}}) {
+    for (const Order& order : {Order{"information first", {setInformation, switchOn, setPasswords}},
+                               Order{"information in between", {switchOn, setInformation, setPasswords}},
+                               Order{"information last", {switchOn, setPasswords, setInformation}}}) {
         SCOPED_TRACE(order.name);
         doc.ResetDocument();
         AddPage(1);
-        auto setInformation = [this] {
-            doc.DocInfo().SetTitle(u"Отчёт (1).pdf");
-            doc.DocInfo().SetAuthor(u"Ann");
-            doc.DocInfo().SetCreationDate("D:20240102030405");
-        };
-        if (order.informationFirst) setInformation();
-        SwitchOnLockEncryption();
-        if (!order.informationFirst) setInformation();
+        for (const auto& step : order.steps) step(doc);
         const std::string file = folder.File("locked.pdf");
         doc.SaveToFile(file, TqxNeedAppearances::naKeep);
 
