@@ -5,10 +5,11 @@ JOBS ?= $(shell nproc)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 
 PREFIX ?= /usr/local
 
-.PHONY: deps build test run install package bench clean fuzz fuzz-build test-asan
+.PHONY: deps build test run install package bench clean fuzz fuzz-build test-asan test-tsan
 
 deps:
 	@scripts/install-deps
@@ -84,5 +85,19 @@ test-asan: deps
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	scripts/lock-check $(ASAN_BUILD)/pdflock tests/fixtures/hostile $(wildcard ../shared/corpus)
 
+# The writer's tests under ThreadSanitizer (two threads build the object text
+# of one save), then pdflock locking two files at a time over the shared
+# corpus (when present); any report of a race stops it with a failure.
+TSAN_OPTIONS_RUN = TSAN_OPTIONS="halt_on_error=1 exitcode=86"
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread"
+	cmake --build $(TSAN_BUILD) --target qxpdf_tests pdflock -j $(JOBS)
+	$(TSAN_OPTIONS_RUN) $(TSAN_BUILD)/tests/qxpdf_tests --gtest_filter='DocumentWriter.*:WriterRuns.*:SaveDriver.*'
+	@if [ -d ../shared/corpus ]; then \
+		out=$$(mktemp -d); $(TSAN_OPTIONS_RUN) $(TSAN_BUILD)/pdflock -j 2 -r ../shared/corpus -o $$out >/dev/null; \
+		status=$$?; rm -rf $$out; [ $$status -ne 86 ] && echo "pdflock -j 2 over the corpus: no race reported"; \
+	fi
+
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

@@ -89,6 +89,9 @@ void LoadInput(qx::TqxPDFDocument& document, const std::string& inputFile) {
         throw ELockFailure(TLockFailure::InputUnreadable, UnreadableReason(document.WorkFileName()));
     } catch (const qx::EFOpenError&) {
         throw ELockFailure(TLockFailure::InputUnreadable, UnreadableReason(document.WorkFileName()));
+    } catch (const qx::qxCstPDFDoc::EUnsupportedSecurityHandler& error) {
+        throw ELockFailure(TLockFailure::UnsupportedEncryption,
+                           std::string("encrypted in a way this program cannot open: ") + error.what());
     } catch (const qx::Exception& error) {
         throw ELockFailure(TLockFailure::Damaged, error.what());
     }

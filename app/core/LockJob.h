@@ -20,6 +20,7 @@ enum class TLockFailure {
     SameOutput,      // another file of the same batch already goes to this output path
     HardLinks,       // locking in place would leave the file's other names unlocked
     InputUnreadable, // the input file is missing or cannot be read
+    UnsupportedEncryption,  // encrypted by a handler or method that cannot be opened here
 };
 
 // The cipher of the locked file: RC4 with a 128-bit key (revision 3, read

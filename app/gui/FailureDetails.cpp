@@ -18,9 +18,15 @@ const struct {
      QT_TRANSLATE_NOOP("FailureDetails", "Файл уже закрыт: изменить его защиту может только владелец.")},
     {TLockFailure::NoSpace, QT_TRANSLATE_NOOP("FailureDetails", "На диске не хватает места для файла.")},
     {TLockFailure::NoPermission, QT_TRANSLATE_NOOP("FailureDetails", "Нет прав на запись в каталог.")},
-    {TLockFailure::FolderMissing, QT_TRANSLATE_NOOP("FailureDetails", "Каталог не существует, и его нельзя создать.")},
-    {TLockFailure::InputUnreadable, QT_TRANSLATE_NOOP("FailureDetails", "Файл не найден или его нельзя прочитать.")},
-    {TLockFailure::HardLinks, QT_TRANSLATE_NOOP("FailureDetails", "У файла есть другие имена: закрыть его на месте нельзя, они остались бы открытыми.")},
+    {TLockFailure::FolderMissing,
+     QT_TRANSLATE_NOOP("FailureDetails", "Каталог не существует, и его нельзя создать.")},
+    {TLockFailure::InputUnreadable,
+     QT_TRANSLATE_NOOP("FailureDetails", "Файл не найден или его нельзя прочитать.")},
+    {TLockFailure::HardLinks,
+     QT_TRANSLATE_NOOP("FailureDetails",
+                       "У файла есть другие имена: закрыть его на месте нельзя, они остались бы открытыми.")},
+    {TLockFailure::UnsupportedEncryption,
+     QT_TRANSLATE_NOOP("FailureDetails", "Файл зашифрован способом, который программа не умеет открывать.")},
 };
 
 }  // namespace

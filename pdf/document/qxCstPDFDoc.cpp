@@ -63,7 +63,6 @@ void TqxCustomPDFDocument::InitDocument() {
     PageList.clear();
     XRefIndex.Clear();
     Decryptor.reset();
-    Encryptor.reset();
 
     encryption_ = std::make_unique<TqxPDFEncryptionSettings>();
     encryption_->SetEnabled(false);
@@ -74,7 +73,7 @@ void TqxCustomPDFDocument::InitDocument() {
     compression_ = TqxCompression{};
     pdfVersion_ = TqxPDFVersion::pvPDF14;
 
-    docInfo_ = std::make_unique<TqxPDFInfo>(*this);
+    docInfo_ = std::make_unique<TqxPDFInfo>();
     Catalog = std::make_unique<TqxPDFCatalog>();
     Trailer = std::make_unique<TqxPDFTrailer>();
 
@@ -97,7 +96,6 @@ void TqxCustomPDFDocument::FreeDocument() {
     Catalog.reset();
     docInfo_.reset();
     encryption_.reset();
-    Encryptor.reset();
     // The reader refers to the decryptor: it goes first.
     ObjectStreamReader.reset();
     Reader.reset();

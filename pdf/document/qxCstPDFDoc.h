@@ -4,14 +4,14 @@
 //   qxCstPDFDoc_XRef.cpp       cross-reference and trailer reading, object streams
 //   qxCstPDFDoc_Repair.cpp     the index of a damaged file rebuilt from its objects
 //   qxCstPDFDoc_Loading.cpp    object loading (offsets, indirect objects, reference walk)
-//   qxCstPDFDoc_Security.cpp   password check on load, encryptor and /Encrypt on save
+//   qxCstPDFDoc_Security.cpp   password check on load, /Encrypt on save
 //   qxCstPDFDoc_CryptFilters.cpp the /Encrypt dictionary read: handler, methods, streams' own crypt filters
 //   qxCstPDFDoc_Model.cpp      catalog, page tree, destinations, names
 //   qxCstPDFDoc_Info.cpp       TqxPDFInfo, text-string encoding
 //   qxCstPDFDoc_Outlines.cpp   outline reading and rebuilding
 //   qxCstPDFDoc_Form.cpp       interactive form reading
 //   qxCstPDFDoc_Writer.cpp     the writer: file layout, root objects, table and trailer
-//   qxCstPDFDoc_WriterText.cpp the writer: the text of values and streams
+//   qxCstPDFDoc_WriterText.cpp the writer: the text of values and streams (TqxObjectTextBuilder)
 //   qxCstPDFDoc_WriterBatches.cpp the writer: numbered objects turned into text on two threads
 #pragma once
 
@@ -29,6 +29,7 @@
 #include "qxCstPDFDocErrors.h"
 #include "qxObjectArena.h"
 #include "qxObjectList.h"
+#include "qxObjectTextBuilder.h"
 #include "qxPDFCrypt.h"
 #include "qxPDFObjects.h"
 #include "qxPDFParsers.h"
@@ -73,13 +74,6 @@ private:
     uint8_t bits_ = 0;
 };
 
-// Stream compression applied by the writer; off after every reset.
-struct TqxCompression {
-    bool Enabled = false;
-    int Filter = 0;  // 0 = /FlateDecode, 1 = /RunLengthDecode
-    int Level = 2;   // Flate: 0 none, 1 fastest, 2 zlib's default, 3 maximum
-};
-
 // The settings dialog shown before a save. The engine has no user interface:
 // a caller may supply one; without it the default dialog accepts at once.
 class TqxBaseDlg {
@@ -111,9 +105,10 @@ struct TqxSecurityHandlerInfo {
 
 // ---------------------------------------------------------------------------
 // Document information (the /Info dictionary) with its eight standard entries.
+// It holds plain text: a saved file gets its entries encrypted by the writer.
 class TqxPDFInfo {
 public:
-    explicit TqxPDFInfo(TqxCustomPDFDocument& document);
+    TqxPDFInfo();
 
     TqxPDFDictObject& InfoDict() { return *infoDict_; }
     const TqxPDFDictObject& InfoDict() const { return *infoDict_; }
@@ -138,13 +133,16 @@ public:
     void SetCreationDate(const std::string& value);
     void SetModDate(const std::string& value);
 
+    // Whether key holds a text string one of the setters stored; the writer
+    // writes those as literal strings, and every other value as it is.
+    bool IsSetText(std::string_view key) const { return setKeys_.count(std::string(key)) != 0; }
+
 private:
-    // Stores the literal-string token of a value, encrypted for object 2 when
-    // encryption is on, in a name object that the writer copies verbatim.
+    // Stores a value as a text string (UTF-16BE after its marker) under key.
     void StoreText(std::string_view key, const std::u16string& value);
 
     std::unique_ptr<TqxPDFDictObject> infoDict_;
-    TqxCustomPDFDocument& document_;
+    std::set<std::string> setKeys_;  // see IsSetText
     std::u16string title_, author_, subject_, keywords_, creator_, producer_;
     std::string creationDate_, modDate_;
 };
@@ -311,20 +309,20 @@ public:
     // ---- security (qxCstPDFDoc_Security.cpp)
     bool CheckPassword(const std::string& password);
     bool IsEncryptionEnabled() const;
-    void CreateEncryption();
-    std::string EncryptObjectData(const std::string& data, int32_t objectNumber);
     // How the loaded (or loading) file is encrypted; raises for a handler this
     // document cannot decrypt. Empty Handler for a file without encryption.
     TqxSecurityHandlerInfo SecurityHandler() const;
     static TqxSecurityHandlerInfo ReadSecurityHandler(const TqxPDFDictObject& encryptDictionary);
     static std::string_view CryptMethodName(TqxCryptMethod method);
-    std::unique_ptr<TqxPDFDictObject> BuildEncryptDictionary();
+    // The /Encrypt dictionary of a file the encryptor writes; the trailer gets its /ID.
+    std::unique_ptr<TqxPDFDictObject> BuildEncryptDictionary(const TqxPDFEncryption& encryptor);
     // The owner password given to a file opened with its user password only:
     // a fixed word, the local date and time (yyyymmddhhnnss) and a random number.
     static std::string GenerateOwnerPassword();
 
     // ---- text strings (qxCstPDFDoc_Info.cpp)
-    std::string EncodeTextString(const std::u16string& text, int32_t objectNumber);
+    // The bytes of a text string: the FE FF marker, then the text in UTF-16BE.
+    static std::string TextStringBytes(const std::u16string& text);
     std::u16string DecodeTextString(const std::string& token) const;
     // The text a string object holds: a hex string through HexToWideText, a
     // literal string as UTF-16BE after an FE FF marker, else in the code page.
@@ -344,7 +342,6 @@ public:
     std::vector<std::pair<std::string, std::unique_ptr<TqxPDFObject>>> NamedDestinations;
     std::unique_ptr<std::vector<std::unique_ptr<TqxAcroFormField>>> FormFields;
     std::unique_ptr<TqxPDFDecrypt> Decryptor;
-    std::unique_ptr<TqxPDFEncryption> Encryptor;
 
     // ---- cross-reference reading (qxCstPDFDoc_XRef.cpp)
     void ParseFile(TStream& fileStream);
@@ -484,9 +481,6 @@ public:
     static constexpr int32_t PagesObjectNumber = 3;  // the one-level page tree
 
     void WriteDocument();
-    // The text of a value as the writer writes it for object objectNumber
-    // (-1: not encrypted); see AppendObjectText.
-    std::string ObjectToText(int32_t objectNumber, const TqxPDFObject* object);
     static std::string DictEntryText(const std::string& key, const std::string& valueText);
     static std::string ReferenceText(int32_t number);
     static std::string ObjectHeaderText(int32_t number);
@@ -520,6 +514,10 @@ protected:
     // Save-time state (the writer's own; lives only during WriteDocument).
     std::unique_ptr<TqxWriteOnlyFilter> OutputFilter;
     std::unique_ptr<TqxPDFObjectStore> SaveObjectStore;
+    // Made by each save from the encryption settings as they stand when it
+    // starts; the only thing that encrypts what is written. Null when the
+    // file is written without encryption.
+    std::unique_ptr<const TqxPDFEncryption> SaveEncryptor;
     std::vector<int64_t> XRefOffsets;
     int32_t objectCounter_ = 3;
     size_t writerRunBytes_ = size_t{1} << 19;
@@ -528,6 +526,10 @@ protected:
     int32_t NextObjectNumber();
     void WriteHeader();
     void WriteRootObjects();
+    // The text builder over the stores and the save's encryptor.
+    TqxObjectTextBuilder TextBuilder() const;
+    std::string ObjectToText(int32_t objectNumber, const TqxPDFObject* object) const;
+    std::string InfoDictText() const;
     std::string KeptCatalogEntriesText();
     void WritePagesAndObjects();
     void WriteXRefAndTrailer();
@@ -536,24 +538,9 @@ protected:
     // The numbered objects of both stores, in store order (qxCstPDFDoc_WriterBatches.cpp).
     struct TqxTextBatch;
     struct TqxObjectsToWrite;
+    struct TqxStoredProgress;
     void WriteNumberedObjects();
-    void BuildTextBatch(const TqxObjectsToWrite& objects, size_t from, size_t to, TqxTextBatch& batch);
-    void WriteTextBatch(TqxObjectsToWrite& objects, const TqxTextBatch& batch);
-
-    // Object text (qxCstPDFDoc_WriterText.cpp), appended to out. Building it
-    // only reads the document, its stores and the encryptor made before the
-    // save began, so several threads may build text at once.
-    void AppendObjectText(std::string& out, int32_t objectNumber, const TqxPDFObject* object);
-    // "\r\nN 0 obj\r\n", the value's text, "\r\nendobj\r\n".
-    void AppendIndirectObjectText(std::string& out, const TqxPDFIndirectObject& object);
-    void AppendStringText(std::string& out, int32_t objectNumber, const TqxPDFStringObject& string);
-    void AppendArrayText(std::string& out, int32_t objectNumber, const TqxPDFArrayObject& array);
-    void AppendDictText(std::string& out, int32_t objectNumber, const TqxPDFDictObject& dict);
-    void AppendReferenceText(std::string& out, const TqxPDFIndirectReference& reference);
-    void AppendStreamText(std::string& out, int32_t objectNumber, const TqxPDFStreamObject& stream);
-    std::string CompressStreamData(TqxPDFDictObject& dict, std::string data);
-    void PrependFilter(TqxPDFDictObject& dict, const TqxPDFObject* filter, const char* chosen);
-    static std::unique_ptr<TqxPDFArrayObject> PrependItem(const TqxPDFObject& value, std::unique_ptr<TqxPDFObject> first);
+    void WriteTextBatch(const TqxObjectsToWrite& objects, TqxStoredProgress& progress, const TqxTextBatch& batch);
 
 private:
     // ---- document model (qxCstPDFDoc_Model.cpp)

@@ -21,6 +21,13 @@ public:
     using EPDFException::EPDFException;
 };
 
+// "Unsupported security handler (%s)": encrypted by a handler, revision or
+// method that cannot be opened here.
+class EUnsupportedSecurityHandler : public EPDFException {
+public:
+    using EPDFException::EPDFException;
+};
+
 class EPDFFileCorruptedError : public EPDFException {
 public:
     explicit EPDFFileCorruptedError(std::string message = "File is corrupted")

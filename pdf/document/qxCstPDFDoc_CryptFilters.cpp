@@ -33,7 +33,7 @@ TqxCryptMethod MethodOfCFM(const std::string& cfm, const std::string& handler) {
     if (cfm == "/AESV2") return TqxCryptMethod::AESV2;
     if (cfm == "/AESV3") return TqxCryptMethod::AESV3;
     if (cfm.empty() || cfm == "/None") return TqxCryptMethod::Identity;
-    throw EPDFException(Unsupported(handler + " crypt filter method " + cfm));
+    throw qxCstPDFDoc::EUnsupportedSecurityHandler(Unsupported(handler + " crypt filter method " + cfm));
 }
 
 }  // namespace
@@ -55,17 +55,17 @@ TqxSecurityHandlerInfo TqxCustomPDFDocument::ReadSecurityHandler(const TqxPDFDic
     TqxSecurityHandlerInfo info;
     info.Handler = NameText(dict, "/Filter");
     if (info.Handler.empty()) info.Handler = "none";
-    if (info.Handler != "/Standard") throw EPDFException(Unsupported(info.Handler));
+    if (info.Handler != "/Standard") throw qxCstPDFDoc::EUnsupportedSecurityHandler(Unsupported(info.Handler));
     const std::optional<int64_t> v = IntegerValue(dict, "/V");
     if (!v || (*v != 1 && *v != 2 && *v != 4 && *v != 5))
-        throw EPDFException(Unsupported(info.Handler + " /V " + (v ? std::to_string(*v) : "none")));
+        throw qxCstPDFDoc::EUnsupportedSecurityHandler(Unsupported(info.Handler + " /V " + (v ? std::to_string(*v) : "none")));
     info.Version = static_cast<int>(*v);
     const std::optional<int64_t> r = IntegerValue(dict, "/R");
     info.Revision = r ? static_cast<int>(*r) : 0;
     if (info.Version == 5 && info.Revision != 5 && info.Revision != 6)
-        throw EPDFException(Unsupported(info.Handler + " /V 5 /R " + std::to_string(info.Revision)));
+        throw qxCstPDFDoc::EUnsupportedSecurityHandler(Unsupported(info.Handler + " /V 5 /R " + std::to_string(info.Revision)));
     if (info.Version == 4 && info.Revision != 4)
-        throw EPDFException(Unsupported(info.Handler + " /V 4 /R " + std::to_string(info.Revision)));
+        throw qxCstPDFDoc::EUnsupportedSecurityHandler(Unsupported(info.Handler + " /V 4 /R " + std::to_string(info.Revision)));
     if (auto* metadata = As<TqxPDFBooleanObject>(dict.GetValue("/EncryptMetadata")))
         info.EncryptMetadata = metadata->Value;
 
@@ -89,11 +89,11 @@ TqxSecurityHandlerInfo TqxCustomPDFDocument::ReadSecurityHandler(const TqxPDFDic
             continue;
         }
         auto* filter = filters ? As<TqxPDFDictObject>(filters->GetValue(name)) : nullptr;
-        if (!filter) throw EPDFException(Unsupported(info.Handler + " without crypt filter " + name));
+        if (!filter) throw qxCstPDFDoc::EUnsupportedSecurityHandler(Unsupported(info.Handler + " without crypt filter " + name));
         *method = MethodOfCFM(NameText(*filter, "/CFM"), info.Handler);
         const bool aes256 = *method == TqxCryptMethod::AESV3;
         if (aes256 != (info.Version == 5) && *method != TqxCryptMethod::Identity)
-            throw EPDFException(Unsupported(info.Handler + " /V " + std::to_string(info.Version) + " with " +
+            throw qxCstPDFDoc::EUnsupportedSecurityHandler(Unsupported(info.Handler + " /V " + std::to_string(info.Version) + " with " +
                                             std::string(CryptMethodName(*method))));
     }
     return info;
@@ -131,7 +131,7 @@ std::optional<TqxCryptMethod> TqxCustomPDFDocument::TakeStreamCryptFilter(TqxPDF
             auto* encrypt = As<TqxPDFDictObject>(Trailer->Encrypt.get());
             auto* cf = encrypt ? As<TqxPDFDictObject>(encrypt->GetValue("/CF")) : nullptr;
             auto* named = cf ? As<TqxPDFDictObject>(cf->GetValue(name)) : nullptr;
-            if (!named) throw EPDFException(Unsupported("/Standard without crypt filter " + name));
+            if (!named) throw qxCstPDFDoc::EUnsupportedSecurityHandler(Unsupported("/Standard without crypt filter " + name));
             method = MethodOfCFM(NameText(*named, "/CFM"), "/Standard");
         }
         // Parameters first: deleting /Filter moves the later entries.

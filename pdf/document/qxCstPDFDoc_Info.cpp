@@ -10,10 +10,6 @@ namespace qx {
 
 namespace {
 
-// The object number the writer gives the information dictionary; entries are
-// encrypted for it when they are set.
-constexpr int32_t kInfoObjectNumber = 2;
-
 std::u16string FromUtf16BE(std::string_view bytes) {
     std::u16string text;
     text.reserve(bytes.size() / 2);
@@ -38,14 +34,13 @@ bool StartsWithHexMarker(std::string_view text) {
 // ---------------------------------------------------------------------------
 // Text strings
 
-std::string TqxCustomPDFDocument::EncodeTextString(const std::u16string& text, int32_t objectNumber) {
+std::string TqxCustomPDFDocument::TextStringBytes(const std::u16string& text) {
     std::string bytes = "\xFE\xFF";
     for (char16_t unit : text) {
         bytes.push_back(static_cast<char>(unit >> 8));
         bytes.push_back(static_cast<char>(unit & 0xFF));
     }
-    if (Encryption().Enabled()) bytes = EncryptObjectData(bytes, objectNumber);
-    return EscapeLiteralString(bytes);
+    return bytes;
 }
 
 std::u16string TqxCustomPDFDocument::DecodeTextString(const std::string& token) const {
@@ -88,8 +83,6 @@ namespace {
 
 std::u16string ReadTextEntry(const TqxPDFDictObject& dict, std::string_view key, const std::u16string& cached) {
     if (!cached.empty()) return cached;
-    // A string of the file; values set here are literal tokens in name objects
-    // and always come from the cache.
     if (const auto* string = As<TqxPDFStringObject>(dict.GetValue(key)))
         return TqxCustomPDFDocument::TextOfString(*string);
     return {};
@@ -106,11 +99,11 @@ std::string ReadDateEntry(const TqxPDFDictObject& dict, std::string_view key, co
 
 }  // namespace
 
-TqxPDFInfo::TqxPDFInfo(TqxCustomPDFDocument& document)
-    : infoDict_(std::make_unique<TqxPDFDictObject>()), document_(document) {}
+TqxPDFInfo::TqxPDFInfo() : infoDict_(std::make_unique<TqxPDFDictObject>()) {}
 
 void TqxPDFInfo::SetInfoDict(std::unique_ptr<TqxPDFDictObject> dict) {
     infoDict_ = dict ? std::move(dict) : std::make_unique<TqxPDFDictObject>();
+    setKeys_.clear();
 }
 
 std::u16string TqxPDFInfo::Title() const { return ReadTextEntry(*infoDict_, "/Title", title_); }
@@ -123,7 +116,9 @@ std::string TqxPDFInfo::CreationDate() const { return ReadDateEntry(*infoDict_, 
 std::string TqxPDFInfo::ModDate() const { return ReadDateEntry(*infoDict_, "/ModDate", modDate_); }
 
 void TqxPDFInfo::StoreText(std::string_view key, const std::u16string& value) {
-    infoDict_->SetName(key, "(" + document_.EncodeTextString(value, kInfoObjectNumber) + ")");
+    const std::string token = "(" + TqxCustomPDFDocument::TextStringBytes(value) + ")";
+    infoDict_->SetValue(key, std::make_unique<TqxPDFStringObject>(token));
+    setKeys_.emplace(key);
 }
 
 void TqxPDFInfo::SetTitle(const std::u16string& value) { title_ = value; StoreText("/Title", value); }

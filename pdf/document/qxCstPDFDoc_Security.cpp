@@ -1,6 +1,5 @@
 // The standard security handler tied to the document: the password check of
-// an encrypted file on load, and the encryptor, per-object encryption and the
-// /Encrypt dictionary on save.
+// an encrypted file on load, and the /Encrypt dictionary of a saved file.
 #include <chrono>
 #include <ctime>
 #include <random>
@@ -151,16 +150,6 @@ bool TqxCustomPDFDocument::IsOwner() const { return !Decryptor || Decryptor->IsO
 
 bool TqxCustomPDFDocument::IsEncryptionEnabled() const { return encryption_->Enabled(); }
 
-void TqxCustomPDFDocument::CreateEncryption() {
-    Encryptor.reset();
-    Encryptor = std::make_unique<TqxPDFEncryption>("Output1.pdf", *encryption_, DocInfo().CreationDate());
-}
-
-std::string TqxCustomPDFDocument::EncryptObjectData(const std::string& data, int32_t objectNumber) {
-    if (!Encryptor) CreateEncryption();
-    return Encryptor->EncryptData(data, objectNumber, 0);
-}
-
 namespace {
 
 std::unique_ptr<TqxPDFStringObject> HexString(const std::string& bytes) {
@@ -192,23 +181,22 @@ void AddAES256Entries(TqxPDFDictObject& dict, const TqxPDFEncryption& encryptor)
 
 }  // namespace
 
-std::unique_ptr<TqxPDFDictObject> TqxCustomPDFDocument::BuildEncryptDictionary() {
-    if (!Encryptor) CreateEncryption();
+std::unique_ptr<TqxPDFDictObject> TqxCustomPDFDocument::BuildEncryptDictionary(const TqxPDFEncryption& encryptor) {
     auto dict = std::make_unique<TqxPDFDictObject>();
     dict->AddName("/Filter", "/Standard");
-    if (Encryptor->Level() == TqxPDFEncryptionLevel::elAES256) {
-        AddAES256Entries(*dict, *Encryptor);
+    if (encryptor.Level() == TqxPDFEncryptionLevel::elAES256) {
+        AddAES256Entries(*dict, encryptor);
     } else {
         bool is40 = encryption_->Level() == TqxPDFEncryptionLevel::el40bit;
-        dict->AddValue("/O", HexString(Encryptor->GetOwnerKey()));
-        dict->AddValue("/U", HexString(Encryptor->GetUserKey()));
-        dict->AddInteger("/P", Encryptor->GetPermissionValue());
+        dict->AddValue("/O", HexString(encryptor.GetOwnerKey()));
+        dict->AddValue("/U", HexString(encryptor.GetUserKey()));
+        dict->AddInteger("/P", encryptor.GetPermissionValue());
         dict->AddInteger("/V", is40 ? 1 : 2);
         dict->AddInteger("/R", is40 ? 2 : 3);
         dict->AddInteger("/Length", is40 ? 40 : 128);
     }
 
-    std::string fileId = "<" + BytesToHex(Encryptor->GetFileId()) + ">";
+    std::string fileId = "<" + BytesToHex(encryptor.GetFileId()) + ">";
     Trailer->ID = std::make_unique<TqxPDFArrayObject>();
     Trailer->ID->Add(std::make_unique<TqxPDFStringObject>(fileId, true));
     Trailer->ID->Add(std::make_unique<TqxPDFStringObject>(fileId, true));

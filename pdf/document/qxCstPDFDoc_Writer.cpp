@@ -63,15 +63,18 @@ const char* PageLayoutName(TqxPageLayout layout) {
 // Frees the save-time state however the save ends.
 class TSaveStateGuard {
 public:
-    TSaveStateGuard(std::unique_ptr<TqxPDFObjectStore>& store, std::vector<int64_t>& offsets)
-        : store_(store), offsets_(offsets) {}
+    TSaveStateGuard(std::unique_ptr<TqxPDFObjectStore>& store, std::unique_ptr<const TqxPDFEncryption>& encryptor,
+                    std::vector<int64_t>& offsets)
+        : store_(store), encryptor_(encryptor), offsets_(offsets) {}
     ~TSaveStateGuard() {
         store_.reset();
+        encryptor_.reset();
         offsets_.clear();
     }
 
 private:
     std::unique_ptr<TqxPDFObjectStore>& store_;
+    std::unique_ptr<const TqxPDFEncryption>& encryptor_;
     std::vector<int64_t>& offsets_;
 };
 
@@ -125,11 +128,14 @@ void TqxCustomPDFDocument::WriteObjectText(const std::string& text, int32_t numb
 
 void TqxCustomPDFDocument::WriteDocument() {
     XRefOffsets.clear();
-    TSaveStateGuard guard(SaveObjectStore, XRefOffsets);
+    TSaveStateGuard guard(SaveObjectStore, SaveEncryptor, XRefOffsets);
 
     DocInfo().SetProducer(Producer);
     objectCounter_ = PagesNumber;
-    if (IsEncryptionEnabled() && !Encryptor) CreateEncryption();
+    // The settings as they stand now decide the encryption of the whole file,
+    // whatever order they and the information were set in.
+    if (IsEncryptionEnabled())
+        SaveEncryptor = std::make_unique<const TqxPDFEncryption>("Output1.pdf", Encryption(), DocInfo().CreationDate());
     SaveObjectStore = std::make_unique<TqxPDFObjectStore>();
 
     Status("Building Outlines...");
@@ -169,8 +175,32 @@ void TqxCustomPDFDocument::WriteRootObjects() {
     entries += KeptCatalogEntriesText();
 
     WriteObjectText(WrapObject(CatalogNumber, WrapDict(entries)), CatalogNumber);
-    WriteObjectText(WrapObject(InfoNumber, ObjectToText(InfoNumber, &DocInfo().InfoDict())), InfoNumber);
+    WriteObjectText(WrapObject(InfoNumber, InfoDictText()), InfoNumber);
     WritePagesAndObjects();
+}
+
+TqxObjectTextBuilder TqxCustomPDFDocument::TextBuilder() const {
+    return TqxObjectTextBuilder(*ObjectStore, SaveObjectStore.get(), SaveEncryptor.get(), compression_);
+}
+
+std::string TqxCustomPDFDocument::ObjectToText(int32_t objectNumber, const TqxPDFObject* object) const {
+    return TextBuilder().ObjectToText(objectNumber, object);
+}
+
+// The information setters' text strings go out as literal strings, parked in
+// name objects (which are written as they stand); every other entry as any
+// value is. A key the file repeats is set in its first entry only.
+std::string TqxCustomPDFDocument::InfoDictText() const {
+    const TqxObjectTextBuilder text = TextBuilder();
+    const TqxPDFInfo& info = *docInfo_;
+    std::unique_ptr<TqxPDFDictObject> dict = CloneOf(info.InfoDict());
+    for (int i = 0; i < dict->Count(); ++i) {
+        TqxPDFDictEntry& entry = dict->Entries[i];
+        const auto* string = As<TqxPDFStringObject>(entry.Value.get());
+        if (string && info.IsSetText(entry.Key->Value) && dict->IndexOf(entry.Key->Value) == i)
+            entry.Value = std::make_unique<TqxPDFNameObject>(text.LiteralText(InfoNumber, string->GetContent()));
+    }
+    return text.ObjectToText(InfoNumber, dict.get());
 }
 
 // The catalog entries the ordered list above does not name, in their stored order.
@@ -195,8 +225,8 @@ void TqxCustomPDFDocument::WritePagesAndObjects() {
 
 void TqxCustomPDFDocument::WriteXRefAndTrailer() {
     int32_t encryptNumber = 0;
-    if (IsEncryptionEnabled()) {
-        std::unique_ptr<TqxPDFDictObject> encrypt = BuildEncryptDictionary();
+    if (SaveEncryptor) {
+        std::unique_ptr<TqxPDFDictObject> encrypt = BuildEncryptDictionary(*SaveEncryptor);
         const std::string text = ObjectToText(-1, encrypt.get());
         encryptNumber = NextObjectNumber();
         WriteObjectText(WrapObject(encryptNumber, text), encryptNumber);

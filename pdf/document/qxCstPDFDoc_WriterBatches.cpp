@@ -1,6 +1,7 @@
 // The numbered objects of both stores, written on two threads. Every object is
 // encrypted with its own key and its text depends only on the object and the
-// stores, which stay unchanged while they are written, so the texts of
+// stores, which stay unchanged while they are written: both threads see them
+// through one const text builder and a const list of the objects, so the texts of
 // consecutive objects (a run) can be built apart from the output: a helper
 // thread and the calling thread each build whichever run comes next, and the
 // calling thread writes the built runs in store order, recording offsets and
@@ -18,6 +19,7 @@
 #include <utility>
 
 #include "qxCstPDFDoc.h"
+#include "qxObjectTextBuilder.h"
 
 namespace qx {
 
@@ -215,81 +217,96 @@ struct TqxCustomPDFDocument::TqxTextBatch {
     size_t End() const { return First + Starts.size(); }
 };
 
-// The objects to write and the progress over every stored object. An
-// object is found by its position among all stored objects, so that a large
-// document needs one small number per object written rather than two words.
+// The objects to write. An object is found by its position among all stored
+// objects, so that a large document needs one small number per object
+// written rather than two words.
 struct TqxCustomPDFDocument::TqxObjectsToWrite {
-    TqxObjectsToWrite(TqxCustomPDFDocument& document, const TqxPDFObjectStore& loaded, const TqxPDFObjectStore& saved)
-        : Document(document), Loaded(loaded), Saved(saved) {}
-
-    // One progress step per stored object, written or not, up to count.
-    void CountStoredUpTo(int64_t count) {
-        for (; Counted < count; ++Counted) Document.Progress(static_cast<int>((Counted + 1) * 100 / StoredCount));
+    TqxObjectsToWrite(const TqxPDFObjectStore& loaded, const TqxPDFObjectStore& saved)
+        : Loaded(loaded), Saved(saved), StoredCount(static_cast<int64_t>(loaded.Count()) + saved.Count()) {
+        for (int position = 0; position < StoredCount; ++position)
+            if (Stored(position).UseCount != 0) Positions.push_back(static_cast<uint32_t>(position));
     }
+
     const TqxPDFIndirectObject& Stored(int position) const {
         return position < Loaded.Count() ? *Loaded.GetObject(position) : *Saved.GetObject(position - Loaded.Count());
     }
     const TqxPDFIndirectObject& Object(size_t index) const { return Stored(static_cast<int>(Positions[index])); }
 
-    TqxCustomPDFDocument& Document;
     const TqxPDFObjectStore& Loaded;
     const TqxPDFObjectStore& Saved;
+    const int64_t StoredCount;
     std::vector<uint32_t> Positions;  // of each object to write, in store order
-    int64_t StoredCount = 0;
+};
+
+// The progress over every stored object, on the calling thread only.
+struct TqxCustomPDFDocument::TqxStoredProgress {
+    // One progress step per stored object, written or not, up to count.
+    void CountUpTo(int64_t count) {
+        for (; Counted < count; ++Counted) Document.Progress(static_cast<int>((Counted + 1) * 100 / StoredCount));
+    }
+
+    TqxCustomPDFDocument& Document;
+    const int64_t StoredCount;
     int64_t Counted = 0;
 };
 
+namespace {
+
+// Builds the texts of the objects from `from` on, up to `to`, until the text
+// passes limit bytes (the first object always goes in). Runs on either thread.
+template <class TBatch, class TObjects>
+void BuildTextBatch(const TqxObjectTextBuilder& text, const TObjects& objects, size_t from, size_t to,
+                    size_t limit, TBatch& batch) {
+    batch.First = from;
+    batch.Text.clear();
+    batch.Starts.clear();
+    for (size_t i = from; i < to && (i == from || batch.Text.size() < limit); ++i) {
+        batch.Starts.push_back(batch.Text.size());
+        text.AppendIndirectObjectText(batch.Text, objects.Object(i));
+    }
+}
+
+}  // namespace
+
 void TqxCustomPDFDocument::WriteNumberedObjects() {
-    TqxObjectsToWrite objects(*this, *ObjectStore, *SaveObjectStore);
-    objects.StoredCount = static_cast<int64_t>(ObjectStore->Count()) + SaveObjectStore->Count();
-    for (int position = 0; position < objects.StoredCount; ++position)
-        if (objects.Stored(position).UseCount != 0) objects.Positions.push_back(static_cast<uint32_t>(position));
+    const TqxObjectsToWrite objects(*ObjectStore, *SaveObjectStore);
+    const TqxObjectTextBuilder text = TextBuilder();
+    TqxStoredProgress progress{*this, objects.StoredCount};
     const size_t count = objects.Positions.size();
+    const size_t limit = 2 * writerRunBytes_;
     XRefOffsets.reserve(XRefOffsets.size() + count);
     if (count <= kFirstRunObjects) {
         TqxTextBatch batch;
         for (size_t from = 0; from < count; from = batch.End()) {
-            BuildTextBatch(objects, from, count, batch);
-            WriteTextBatch(objects, batch);
+            BuildTextBatch(text, objects, from, count, limit, batch);
+            WriteTextBatch(objects, progress, batch);
         }
     } else {
+        // All the helper thread may touch: the const builder and list.
         // Objects a run leaves for being too many bytes go back to the queue.
-        auto build = [this, &objects](size_t from, size_t to, TqxTextBatch& batch) {
-            BuildTextBatch(objects, from, to, batch);
+        auto build = [&text, &objects, limit](size_t from, size_t to, TqxTextBatch& batch) {
+            BuildTextBatch(text, objects, from, to, limit, batch);
             return batch.End();
         };
         TRunQueue<TqxTextBatch> runs(count, writerRunBytes_, build);
         while (const TqxTextBatch* built = runs.Oldest()) {
-            WriteTextBatch(objects, *built);
+            WriteTextBatch(objects, progress, *built);
             runs.ReleaseOldest();
         }
     }
-    objects.CountStoredUpTo(objects.StoredCount);
+    progress.CountUpTo(objects.StoredCount);
 }
 
-// Builds the texts of the objects from `from` on, up to `to`, until the text
-// passes the batch limit (the first object always goes in).
-void TqxCustomPDFDocument::BuildTextBatch(const TqxObjectsToWrite& objects, size_t from, size_t to,
-                                          TqxTextBatch& batch) {
-    batch.First = from;
-    batch.Text.clear();
-    batch.Starts.clear();
-    const size_t limit = 2 * writerRunBytes_;
-    for (size_t i = from; i < to && (i == from || batch.Text.size() < limit); ++i) {
-        batch.Starts.push_back(batch.Text.size());
-        AppendIndirectObjectText(batch.Text, objects.Object(i));
-    }
-}
-
-void TqxCustomPDFDocument::WriteTextBatch(TqxObjectsToWrite& objects, const TqxTextBatch& batch) {
+void TqxCustomPDFDocument::WriteTextBatch(const TqxObjectsToWrite& objects, TqxStoredProgress& progress,
+                                          const TqxTextBatch& batch) {
     const int64_t base = OutputFilter->Size();
     OutputFilter->WriteString(batch.Text);
     CountInputRead(static_cast<int64_t>(batch.Text.size()));
     for (size_t k = 0; k < batch.Starts.size(); ++k) {
         const int64_t position = objects.Positions[batch.First + k];
-        objects.CountStoredUpTo(position);
+        progress.CountUpTo(position);
         XRefOffsets.push_back(base + static_cast<int64_t>(batch.Starts[k]));
-        objects.CountStoredUpTo(position + 1);
+        progress.CountUpTo(position + 1);
     }
 }
 

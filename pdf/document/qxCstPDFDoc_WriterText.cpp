@@ -1,6 +1,6 @@
-// The writer's object text: every value appended straight to one output
-// string, strings and stream data encrypted on the way in, and the stream
-// compression a save may apply.
+// The writer's object text (TqxObjectTextBuilder): every value appended
+// straight to one output string, strings and stream data encrypted on the way
+// in, and the stream compression a save may apply.
 #include <string_view>
 
 #include "qxCstPDFDoc.h"
@@ -8,8 +8,8 @@
 #include "qxHexText.h"
 #include "qxLiteralStrings.h"
 #include "qxNumberText.h"
-#include "qxObjectErrors.h"
 #include "qxObjectHelpers.h"
+#include "qxObjectTextBuilder.h"
 
 namespace qx {
 
@@ -37,14 +37,13 @@ bool IsNameValue(const TqxPDFObject* object, const char* name) {
 
 }  // namespace
 
-std::string TqxCustomPDFDocument::ObjectToText(int32_t objectNumber, const TqxPDFObject* object) {
-    if (object && IsEncryptionEnabled() && !Encryptor) CreateEncryption();
+std::string TqxObjectTextBuilder::ObjectToText(int32_t objectNumber, const TqxPDFObject* object) const {
     std::string text;
     AppendObjectText(text, objectNumber, object);
     return text;
 }
 
-void TqxCustomPDFDocument::AppendObjectText(std::string& out, int32_t objectNumber, const TqxPDFObject* object) {
+void TqxObjectTextBuilder::AppendObjectText(std::string& out, int32_t objectNumber, const TqxPDFObject* object) const {
     if (!object) return;
     switch (object->ObjectType()) {
         case TqxPDFObjectType::otBoolean:
@@ -86,7 +85,7 @@ void TqxCustomPDFDocument::AppendObjectText(std::string& out, int32_t objectNumb
     }
 }
 
-void TqxCustomPDFDocument::AppendIndirectObjectText(std::string& out, const TqxPDFIndirectObject& object) {
+void TqxObjectTextBuilder::AppendIndirectObjectText(std::string& out, const TqxPDFIndirectObject& object) const {
     const int32_t number = object.NewObjectNumber;
     out.append(CRLF);
     AppendDecimal(out, number);
@@ -98,20 +97,21 @@ void TqxCustomPDFDocument::AppendIndirectObjectText(std::string& out, const TqxP
 // Encrypted, every string becomes a hex string of its encrypted bytes: the
 // bytes are decoded (or copied) into out, encrypted there and turned into
 // digits in place, one pass each.
-void TqxCustomPDFDocument::AppendStringText(std::string& out, int32_t objectNumber, const TqxPDFStringObject& string) {
+void TqxObjectTextBuilder::AppendStringText(std::string& out, int32_t objectNumber,
+                                            const TqxPDFStringObject& string) const {
     const std::string_view content = WithoutDelimiters(string.Value);
-    if (IsEncryptionEnabled() && objectNumber != -1) {
+    if (encryptor_ && objectNumber != -1) {
         out.push_back('<');
         const size_t start = out.size();
         if (string.IsHex) {
             out.append(content);
             HexToBytesInPlace(out, start);
             const size_t length = out.size() - start;
-            out.resize(start + Encryptor->EncryptedSize(length));
-            Encryptor->EncryptInPlace(out.data() + start, length, objectNumber, 0);
+            out.resize(start + encryptor_->EncryptedSize(length));
+            encryptor_->EncryptInPlace(out.data() + start, length, objectNumber, 0);
         } else {
-            out.resize(start + Encryptor->EncryptedSize(content.size()));
-            Encryptor->EncryptTo(content.data(), out.data() + start, content.size(), objectNumber, 0);
+            out.resize(start + encryptor_->EncryptedSize(content.size()));
+            encryptor_->EncryptTo(content.data(), out.data() + start, content.size(), objectNumber, 0);
         }
         BytesToHexInPlace(out, start);
         out.push_back('>');
@@ -126,7 +126,13 @@ void TqxCustomPDFDocument::AppendStringText(std::string& out, int32_t objectNumb
     out.push_back(')');
 }
 
-void TqxCustomPDFDocument::AppendArrayText(std::string& out, int32_t objectNumber, const TqxPDFArrayObject& array) {
+std::string TqxObjectTextBuilder::LiteralText(int32_t objectNumber, std::string_view bytes) const {
+    return "(" + (encryptor_ ? EscapeLiteralString(encryptor_->EncryptData(std::string(bytes), objectNumber, 0))
+                             : EscapeLiteralString(bytes)) + ")";
+}
+
+void TqxObjectTextBuilder::AppendArrayText(std::string& out, int32_t objectNumber,
+                                           const TqxPDFArrayObject& array) const {
     out.append("[ ");
     for (const auto& item : array.Items) {
         AppendObjectText(out, objectNumber, item.get());
@@ -135,7 +141,7 @@ void TqxCustomPDFDocument::AppendArrayText(std::string& out, int32_t objectNumbe
     out.push_back(']');
 }
 
-void TqxCustomPDFDocument::AppendDictText(std::string& out, int32_t objectNumber, const TqxPDFDictObject& dict) {
+void TqxObjectTextBuilder::AppendDictText(std::string& out, int32_t objectNumber, const TqxPDFDictObject& dict) const {
     out.append("<<").append(CRLF);
     for (const auto& entry : dict.Entries) {
         out.append(entry.Key->Value).push_back(' ');
@@ -145,15 +151,15 @@ void TqxCustomPDFDocument::AppendDictText(std::string& out, int32_t objectNumber
     // Pages lose their /Parent when read; the one-level tree is their parent now.
     if (IsNameValue(dict.GetValue("/Type"), "/Page")) {
         out.append("/Parent ");
-        AppendDecimal(out, PagesObjectNumber);
+        AppendDecimal(out, TqxCustomPDFDocument::PagesObjectNumber);
         out.append(" 0 R").append(CRLF);
     }
     out.append(">>");
 }
 
-void TqxCustomPDFDocument::AppendReferenceText(std::string& out, const TqxPDFIndirectReference& reference) {
-    const TqxPDFIndirectObject* target = ObjectStore->Find(&reference);
-    if (!target && SaveObjectStore) target = SaveObjectStore->Find(&reference);
+void TqxObjectTextBuilder::AppendReferenceText(std::string& out, const TqxPDFIndirectReference& reference) const {
+    const TqxPDFIndirectObject* target = loaded_.Find(&reference);
+    if (!target && saved_) target = saved_->Find(&reference);
     if (target && target->NewObjectNumber != 0) {
         AppendDecimal(out, target->NewObjectNumber);
         out.append(" 0 R");
@@ -162,7 +168,8 @@ void TqxCustomPDFDocument::AppendReferenceText(std::string& out, const TqxPDFInd
     }
 }
 
-void TqxCustomPDFDocument::AppendStreamText(std::string& out, int32_t objectNumber, const TqxPDFStreamObject& stream) {
+void TqxObjectTextBuilder::AppendStreamText(std::string& out, int32_t objectNumber,
+                                            const TqxPDFStreamObject& stream) const {
     const std::string_view stored = stream.Data ? stream.Data->Bytes() : std::string_view();
     // The stored dictionary is never changed by a save: a changed one is a copy.
     std::unique_ptr<TqxPDFDictObject> dict;
@@ -174,8 +181,8 @@ void TqxCustomPDFDocument::AppendStreamText(std::string& out, int32_t objectNumb
     const std::string_view data = compression_.Enabled ? std::string_view(compressed) : stored;
     // Readers take the data of a cross-reference stream as it is, even in an
     // encrypted file.
-    const bool encrypted = IsEncryptionEnabled() && !IsCrossReferenceStream(*stream.Dict);
-    const size_t written = encrypted ? Encryptor->EncryptedSize(data.size()) : data.size();
+    const bool encrypted = encryptor_ && !IsCrossReferenceStream(*stream.Dict);
+    const size_t written = encrypted ? encryptor_->EncryptedSize(data.size()) : data.size();
     // /Length tells the size of the data written: the stored value may refer
     // to a length object or be a length the reader had to correct.
     if (dict || !HasDirectLength(*stream.Dict, written)) {
@@ -188,7 +195,7 @@ void TqxCustomPDFDocument::AppendStreamText(std::string& out, int32_t objectNumb
     if (encrypted) {
         const size_t start = out.size();
         out.resize(start + written);
-        Encryptor->EncryptTo(data.data(), out.data() + start, data.size(), objectNumber, 0);
+        encryptor_->EncryptTo(data.data(), out.data() + start, data.size(), objectNumber, 0);
     } else {
         out.append(data);
     }
@@ -197,9 +204,9 @@ void TqxCustomPDFDocument::AppendStreamText(std::string& out, int32_t objectNumb
 
 // ---- compression on save
 
-std::string TqxCustomPDFDocument::CompressStreamData(TqxPDFDictObject& dict, std::string data) {
+std::string TqxObjectTextBuilder::CompressStreamData(TqxPDFDictObject& dict, std::string data) const {
     const char* chosen = compression_.Filter == 0 ? "/FlateDecode" : "/RunLengthDecode";
-    TqxPDFObject* filter = ObjectStore->Resolve(dict.GetValue("/Filter"));
+    const TqxPDFObject* filter = loaded_.Resolve(dict.GetValue("/Filter"));
 
     bool skip = false;
     if (filter && filter->IsName()) {
@@ -207,7 +214,7 @@ std::string TqxCustomPDFDocument::CompressStreamData(TqxPDFDictObject& dict, std
         skip = IsNameValue(filter, chosen) || IsNameValue(filter, "/CCITTFaxDecode");
     } else if (const auto* filters = As<TqxPDFArrayObject>(filter)) {
         for (int i = 0; i < filters->Count() && !skip; ++i) {
-            const TqxPDFObject* item = ObjectStore->Resolve(filters->GetItem(i));
+            const TqxPDFObject* item = loaded_.Resolve(filters->GetItem(i));
             skip = IsNameValue(item, "/FlateDecode") || IsNameValue(item, "/RunLengthDecode") ||
                    IsNameValue(item, "/CCITTFaxDecode");
         }
@@ -227,19 +234,19 @@ std::string TqxCustomPDFDocument::CompressStreamData(TqxPDFDictObject& dict, std
 // Puts the chosen filter in front of the stream's own, with an empty parameter
 // slot in front of its /DecodeParms so each filter keeps its own parameters.
 // The values may be shared through references: they are copied, never changed.
-void TqxCustomPDFDocument::PrependFilter(TqxPDFDictObject& dict, const TqxPDFObject* filter, const char* chosen) {
+void TqxObjectTextBuilder::PrependFilter(TqxPDFDictObject& dict, const TqxPDFObject* filter, const char* chosen) const {
     if (!filter) {
         dict.SetValue("/Filter", std::make_unique<TqxPDFNameObject>(chosen));
         return;
     }
     dict.SetValue("/Filter", PrependItem(*filter, std::make_unique<TqxPDFNameObject>(chosen)));
-    const TqxPDFObject* params = ObjectStore->Resolve(dict.GetValue("/DecodeParms"));
+    const TqxPDFObject* params = loaded_.Resolve(dict.GetValue("/DecodeParms"));
     if (params && !params->IsNull())
         dict.SetValue("/DecodeParms", PrependItem(*params, std::make_unique<TqxPDFNullObject>()));
 }
 
 // An array holding first, then the items of an array value, or the value itself.
-std::unique_ptr<TqxPDFArrayObject> TqxCustomPDFDocument::PrependItem(const TqxPDFObject& value,
+std::unique_ptr<TqxPDFArrayObject> TqxObjectTextBuilder::PrependItem(const TqxPDFObject& value,
                                                                      std::unique_ptr<TqxPDFObject> first) {
     std::unique_ptr<TqxPDFArrayObject> result;
     if (const auto* array = As<TqxPDFArrayObject>(&value)) {

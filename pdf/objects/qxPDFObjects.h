@@ -177,8 +177,8 @@ public:
 };
 
 // Value is the name as written, leading "/" included, "#" escapes not decoded.
-// The information setters also park a complete literal string "(...)" in a
-// name object so that the writer emits it verbatim; GetContent reads it back.
+// The writer also parks a complete literal string "(...)" in a name object
+// so that it is written verbatim; GetContent reads it back.
 class TqxPDFNameObject : public TqxPDFObject {
 public:
     static constexpr TqxPDFObjectType Kind = TqxPDFObjectType::otName;

@@ -1,6 +1,7 @@
 // The lock job on real files, judged by qpdf and poppler.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -89,8 +90,29 @@ TEST_F(LockJob, LockingALockedFileFailsAndLeavesItAsItWas) {
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"twice.pdf"});
 }
 
+// A one-page file with a cross-reference table; trailerExtra goes into its trailer.
+std::string SmallPdf(const std::string& trailerExtra) {
+    const std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"};
+    std::string pdf = "%PDF-1.7\n";
+    std::string table = "xref\n0 4\n0000000000 65535 f \n";
+    for (size_t i = 0; i < objects.size(); ++i) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", pdf.size());
+        table += entry;
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t start = pdf.size();
+    return pdf + table + "trailer\n<< /Size 4 /Root 1 0 R " + trailerExtra + " >>\nstartxref\n" +
+           std::to_string(start) + "\n%%EOF\n";
+}
+
 TEST_F(LockJob, FailuresNameTheFileAndLeaveNothingBehind) {
     const std::string input = Input(kFourPages, "in.pdf");
+    // Encrypted for certificate holders: a handler this program does not have.
+    testsupport::WriteWholeFile(folder.File("certificates.pdf"),
+                                SmallPdf("/Encrypt << /Filter /Adobe.PubSec /V 4 /Length 128 >>"));
     testsupport::WriteWholeFile(folder.File("plain"), "not a folder");
     testsupport::WriteWholeFile(folder.File("broken.pdf"), "%PDF-1.4\nnot really a PDF\n");
     struct Case {
@@ -105,6 +127,8 @@ TEST_F(LockJob, FailuresNameTheFileAndLeaveNothingBehind) {
          TLockFailure::Damaged},
         {kCorpus + "/005-libreoffice-writer-password/libreoffice-writer-password.pdf", folder.File("out"),
          "Произошла ошибка. libreoffice-writer-password.pdf не закрыт.", TLockFailure::NeedsPassword},
+        {folder.File("certificates.pdf"), folder.File("out"), "Произошла ошибка. certificates.pdf не закрыт.",
+         TLockFailure::UnsupportedEncryption},
     };
     std::filesystem::create_directory(folder.Path() / "out");
     for (const Case& c : cases) {
@@ -118,7 +142,8 @@ TEST_F(LockJob, FailuresNameTheFileAndLeaveNothingBehind) {
         }
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path() / "out"));
-    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"broken.pdf", "in.pdf", "out", "plain"}));
+    EXPECT_EQ(folder.Entries(),
+              (std::vector<std::string>{"broken.pdf", "certificates.pdf", "in.pdf", "out", "plain"}));
 }
 
 TEST_F(LockJob, AFullDiskKeepsTheInputWhenItIsAlsoTheTarget) {

@@ -89,6 +89,7 @@ TEST_F(WindowLockRunTest, FailureBoxKeepsItsTextAndSaysWhyInRussian) {
         {TLockFailure::FolderMissing, "Каталог не существует, и его нельзя создать."},
         {TLockFailure::InputUnreadable, "Файл не найден или его нельзя прочитать."},
         {TLockFailure::HardLinks, "У файла есть другие имена: закрыть его на месте нельзя, они остались бы открытыми."},
+        {TLockFailure::UnsupportedEncryption, "Файл зашифрован способом, который программа не умеет открывать."},
         {TLockFailure::Internal, "Внутренняя ошибка: " + name},
         // A kind this window does not know yet.
         {static_cast<TLockFailure>(250), "Внутренняя ошибка: " + name},

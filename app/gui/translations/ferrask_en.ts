@@ -36,6 +36,10 @@
         <translation>The file has other names: it cannot be locked in place, they would stay unlocked.</translation>
     </message>
     <message>
+        <source>Файл зашифрован способом, который программа не умеет открывать.</source>
+        <translation>The file is encrypted in a way this program cannot open.</translation>
+    </message>
+    <message>
         <source>Внутренняя ошибка: %1</source>
         <translation>Internal error: %1</translation>
     </message>

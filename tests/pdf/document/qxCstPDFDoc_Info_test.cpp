@@ -3,15 +3,20 @@
 #include "ModelFixture.h"
 #include "qxCstPDFDoc.h"
 #include "qxLiteralStrings.h"
+#include "qxObjectTextBuilder.h"
 
 namespace qx {
 namespace {
 
 using namespace std::string_literals;
 
-std::string StoredToken(TqxCustomPDFDocument& doc, const char* key) {
-    const auto* name = As<TqxPDFNameObject>(doc.DocInfo().InfoDict().GetValue(key));
-    return name ? name->Value : "<missing>";
+// The literal-string token the writer writes for a stored entry, with the
+// given encryptor (none: a file without encryption).
+std::string StoredToken(TqxCustomPDFDocument& doc, const char* key, const TqxPDFEncryption* encryptor = nullptr) {
+    const auto* string = As<TqxPDFStringObject>(doc.DocInfo().InfoDict().GetValue(key));
+    if (!string || !doc.DocInfo().IsSetText(key)) return "<missing>";
+    const TqxObjectTextBuilder text(*doc.ObjectStore, nullptr, encryptor, doc.Compression());
+    return text.LiteralText(2, string->GetContent());
 }
 
 struct TitleCase {
@@ -47,17 +52,20 @@ TEST(InfoDates, AreStoredAsTextStringsAndReadBackFromTheCache) {
     EXPECT_EQ(doc.DocInfo().ModDate(), "");
 }
 
-TEST(InfoEncryption, StoredTitleDecryptsWithObjectTwo) {
+// The title is kept plain whatever the settings; the writer encrypts it for object 2.
+TEST(InfoEncryption, StoredTitleStaysPlainAndIsWrittenEncryptedForObjectTwo) {
     TqxCustomPDFDocument doc;
     doc.Encryption().SetEnabled(true);
     doc.Encryption().SetOwnerPassword("owner");
     doc.DocInfo().SetTitle(u"Ab");
-    const std::string token = StoredToken(doc, "/Title");
+    EXPECT_EQ(StoredToken(doc, "/Title"), "(\xFE\xFF\0A\0b)"s);
+    const TqxPDFEncryption encryptor("Output1.pdf", doc.Encryption(), "");
+    const std::string token = StoredToken(doc, "/Title", &encryptor);
     ASSERT_GE(token.size(), 2u);
     const std::string encrypted = UnescapeLiteralString(token.substr(1, token.size() - 2));
     EXPECT_NE(encrypted, "\xFE\xFF\0A\0b"s);
     // RC4 is its own inverse with the same object key.
-    EXPECT_EQ(doc.EncryptObjectData(encrypted, 2), "\xFE\xFF\0A\0b"s);
+    EXPECT_EQ(encryptor.EncryptData(encrypted, 2, 0), "\xFE\xFF\0A\0b"s);
     EXPECT_EQ(doc.DocInfo().Title(), u"Ab");
 }
 
@@ -88,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextStrings, EncodeThenDecodeGivesTheTextBack) {
     TqxCustomPDFDocument doc;
     for (const std::u16string& text : {u""s, u"Report 2024"s, u"\u0409\u0430\u0434 (\\)"s, u"\u5C31\u5C0F"s})
-        EXPECT_EQ(doc.DecodeTextString("(" + doc.EncodeTextString(text, 2) + ")"), text);
+        EXPECT_EQ(doc.DecodeTextString("(" + EscapeLiteralString(TqxCustomPDFDocument::TextStringBytes(text)) + ")"),
+                  text);
 }
 
 // Information read from a file: string values are decoded from the bytes the

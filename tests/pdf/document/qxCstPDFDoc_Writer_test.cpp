@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <functional>
 
 #include "qxCstPDFDoc.h"
+#include "qxObjectTextBuilder.h"
 #include "support/RunCommand.h"
 #include "support/ScratchFolder.h"
 
@@ -264,6 +266,68 @@ TEST_F(DocumentWriter, InformationEntriesDecryptToMarkedUtf16) {
     EXPECT_NE(info.find(producer + ">"), std::string::npos) << info;
 }
 
+// The information and the lock settings may be set in any order: the save
+// encrypts with the settings as they stand when it starts. Information set
+// before encryption was switched on once went out unencrypted (a garbled
+// title); set in between, it fixed an encryption the file then got (P = -4,
+// no empty user password).
+TEST_F(DocumentWriter, InformationSetBeforeTheLockSettingsIsLockedWithThem) {
+    using TStep = std::function<void(TqxCustomPDFDocument&)>;
+    const TStep setInformation = [](TqxCustomPDFDocument& doc) {
+        doc.DocInfo().SetTitle(u"Отчёт (1).pdf");
+        doc.DocInfo().SetAuthor(u"Ann");
+        doc.DocInfo().SetCreationDate("D:20240102030405");
+    };
+    const TStep switchOn = [](TqxCustomPDFDocument& doc) {
+        doc.Encryption().SetEnabled(true);
+        doc.Encryption().SetLevel(TqxPDFEncryptionLevel::el128bit);
+    };
+    const TStep setPasswords = [](TqxCustomPDFDocument& doc) {
+        doc.Encryption().SetOwnerPassword("93R.;p.Wdxz>mku27");
+        doc.Encryption().SetUserPassword("");
+        doc.Encryption().SetUserPermissions(TqxUserPermissions());
+    };
+    struct Order {
+        const char* name;
+        std::vector<TStep> steps;
+    };
+    for (const Order& order : {Order{"information first", {setInformation, switchOn, setPasswords}},
+                               Order{"information in between", {switchOn, setInformation, setPasswords}},
+                               Order{"information last", {switchOn, setPasswords, setInformation}}}) {
+        SCOPED_TRACE(order.name);
+        doc.ResetDocument();
+        AddPage(1);
+        for (const auto& step : order.steps) step(doc);
+        const std::string file = folder.File("locked.pdf");
+        doc.SaveToFile(file, TqxNeedAppearances::naKeep);
+
+        const auto encryption = RunCommand("qpdf --show-encryption --password= " + Quoted(file) + " 2>&1").output;
+        EXPECT_NE(encryption.find("P = -3904"), std::string::npos) << encryption;
+        EXPECT_NE(encryption.find("User password = \n"), std::string::npos) << encryption;
+        EXPECT_EQ(RunCommand("qpdf --requires-password " + Quoted(file)).exitCode, 3);  // opens without one
+        const auto owner = RunCommand("qpdf --show-encryption '--password=93R.;p.Wdxz>mku27' " + Quoted(file));
+        EXPECT_NE(owner.output.find("Supplied password is owner password"), std::string::npos) << owner.output;
+        const auto info = RunCommand("pdfinfo -enc UTF-8 " + Quoted(file) + " 2>&1").output;
+        EXPECT_NE(info.find("Title:           Отчёт (1).pdf\n"), std::string::npos) << info;
+        EXPECT_NE(info.find("Author:          Ann\n"), std::string::npos) << info;
+    }
+}
+
+// Each save makes its encryption from the settings of that moment.
+TEST_F(DocumentWriter, ASecondSaveTakesTheSettingsChangedSinceTheFirst) {
+    AddPage(1);
+    SwitchOnLockEncryption();
+    doc.DocInfo().SetTitle(u"T");
+    Save();
+    doc.Encryption().SetOwnerPassword("second");
+    doc.Encryption().SetUserPermissions(TqxUserPermissions({TqxUserPermissionsType::AllowPrint}));
+    const TWrittenFile file = Save();
+    const auto owner = Qpdf(file.bytes, "--show-encryption --password=second {}").output;
+    EXPECT_NE(owner.find("Supplied password is owner password"), std::string::npos) << owner;
+    EXPECT_NE(owner.find("P = -3900"), std::string::npos) << owner;
+    EXPECT_NE(Qpdf(file.bytes, "--show-object=2 --password= {}").output.find("/Title <feff0054>"), std::string::npos);
+}
+
 TEST_F(DocumentWriter, OutlinesAreRebuiltWithoutItemsForUnwrittenPages) {
     AddPage(1);                                                    // -> 4
     Add(2, std::make_unique<TqxPDFDictObject>(), 0);               // a page that is not written
@@ -365,6 +429,12 @@ TEST_F(WriterRuns, AnyRunSizeGivesTheSameFileAndEachObjectItsOwnText) {
             }
             reference = file.bytes;
             referenceProgress = progress;
+            // The same text built on its own, with an encryptor made from the same settings.
+            std::unique_ptr<const TqxPDFEncryption> encryptor;
+            if (encrypted)
+                encryptor = std::make_unique<const TqxPDFEncryption>("Output1.pdf", doc.Encryption(),
+                                                                     doc.DocInfo().CreationDate());
+            const TqxObjectTextBuilder text(*doc.ObjectStore, nullptr, encryptor.get(), doc.Compression());
             ASSERT_EQ(progress.size(), 400u);  // one step per stored object
             EXPECT_EQ(progress.back(), 100);
             int written = 0;
@@ -373,7 +443,7 @@ TEST_F(WriterRuns, AnyRunSizeGivesTheSameFileAndEachObjectItsOwnText) {
                 if (object->UseCount == 0) continue;
                 ++written;
                 const int32_t number = object->NewObjectNumber;
-                ASSERT_EQ(file.Body(number), doc.ObjectToText(number, object->Value.get())) << number;
+                ASSERT_EQ(file.Body(number), text.ObjectToText(number, object->Value.get())) << number;
             }
             EXPECT_EQ(file.declaredCount, written + 4 + (encrypted ? 1 : 0));
             EXPECT_EQ(Qpdf(file.bytes, "--check --password= {}").exitCode, 0);
