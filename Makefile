@@ -92,8 +92,8 @@ TSAN_OPTIONS_RUN = TSAN_OPTIONS="halt_on_error=1 exitcode=86"
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread"
-	cmake --build $(TSAN_BUILD) --target qxpdf_tests pdflock -j $(JOBS)
-	$(TSAN_OPTIONS_RUN) $(TSAN_BUILD)/tests/qxpdf_tests --gtest_filter='DocumentWriter.*:WriterRuns.*:SaveDriver.*'
+	cmake --build $(TSAN_BUILD) --target pdf_document_tests pdflock -j $(JOBS)
+	$(TSAN_OPTIONS_RUN) $(TSAN_BUILD)/tests/pdf_document_tests --gtest_filter='DocumentWriter.*:WriterRuns.*:SaveDriver.*'
 	@if [ -d ../shared/corpus ]; then \
 		out=$$(mktemp -d); $(TSAN_OPTIONS_RUN) $(TSAN_BUILD)/pdflock -j 2 -r ../shared/corpus -o $$out >/dev/null; \
 		status=$$?; rm -rf $$out; [ $$status -ne 86 ] && echo "pdflock -j 2 over the corpus: no race reported"; \

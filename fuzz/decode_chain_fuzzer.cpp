@@ -1,8 +1,8 @@
 // The decode chain: the input's first line is the /Filter value in PDF
 // syntax (a name or an array of names), the rest is the stream data.
 #include "FuzzSupport.h"
+#include "qxDecodeChain.h"
 #include "qxPDFParsers.h"
-#include "qxPDFUtils.h"
 
 using namespace qx;
 

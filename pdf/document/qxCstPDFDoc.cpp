@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "qxAES.h"
-#include "qxPDFUtils.h"
+#include "qxObjectHelpers.h"
 
 namespace qx {
 

@@ -26,14 +26,15 @@
 #include <string_view>
 #include <vector>
 
-#include "qxClasses.h"
 #include "qxCstPDFDocErrors.h"
-#include "qxPDFCrypt.h"
 #include "qxObjectArena.h"
+#include "qxObjectList.h"
 #include "qxObjectTextBuilder.h"
+#include "qxPDFCrypt.h"
 #include "qxPDFObjects.h"
 #include "qxPDFParsers.h"
 #include "qxPDFTypes.h"
+#include "qxWriteOnlyFilter.h"
 #include "qxXRefIndex.h"
 
 namespace qx {

@@ -5,8 +5,9 @@
 
 #include "CodePage.h"
 #include "qxCstPDFDoc.h"
-#include "qxPDFUtils.h"
-#include "qxUtils.h"
+#include "qxDecodeChain.h"
+#include "qxNumberText.h"
+#include "qxTextSearch.h"
 
 namespace qx {
 

@@ -3,8 +3,8 @@
 
 #include "CodePage.h"
 #include "qxCstPDFDoc.h"
-#include "qxPDFUtils.h"
-#include "qxUtils.h"
+#include "qxHexText.h"
+#include "qxLiteralStrings.h"
 
 namespace qx {
 

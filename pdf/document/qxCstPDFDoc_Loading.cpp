@@ -8,7 +8,7 @@
 
 #include "qxAES.h"
 #include "qxCstPDFDoc.h"
-#include "qxPDFUtils.h"
+#include "qxObjectHelpers.h"
 
 namespace qx {
 

@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "qxCstPDFDoc.h"
-#include "qxPDFUtils.h"
+#include "qxObjectErrors.h"
 
 namespace qx {
 

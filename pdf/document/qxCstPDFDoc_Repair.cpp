@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "qxCstPDFDoc.h"
-#include "qxPDFUtils.h"
+#include "qxObjectHelpers.h"
 
 namespace qx {
 

@@ -5,7 +5,8 @@
 #include <random>
 
 #include "qxCstPDFDoc.h"
-#include "qxPDFUtils.h"
+#include "qxHexText.h"
+#include "qxReadErrors.h"
 
 namespace qx {
 

@@ -5,8 +5,7 @@
 #include <charconv>
 
 #include "qxCstPDFDoc.h"
-#include "qxPDFUtils.h"
-#include "qxUtils.h"
+#include "qxNumberText.h"
 
 namespace qx {
 

@@ -5,9 +5,11 @@
 
 #include "qxCstPDFDoc.h"
 #include "qxFilters.h"
+#include "qxHexText.h"
+#include "qxLiteralStrings.h"
+#include "qxNumberText.h"
+#include "qxObjectHelpers.h"
 #include "qxObjectTextBuilder.h"
-#include "qxPDFUtils.h"
-#include "qxUtils.h"
 
 namespace qx {
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "qxCstPDFDoc.h"
-#include "qxPDFUtils.h"
+#include "qxDecodeChain.h"
 
 namespace qx {
 

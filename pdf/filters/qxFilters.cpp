@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "qxUtils.h"
+#include "qxGrowStorage.h"
 
 namespace qx {
 

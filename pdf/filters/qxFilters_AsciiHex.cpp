@@ -1,5 +1,5 @@
 #include "qxFilters.h"
-#include "qxUtils.h"
+#include "qxHexText.h"
 
 namespace qx {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "qxUtils.h"
+#include "qxGrowStorage.h"
 
 namespace qx::qxZLib {
 

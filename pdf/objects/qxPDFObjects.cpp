@@ -6,9 +6,10 @@
 #include <type_traits>
 
 #include "CodePage.h"
+#include "qxHexText.h"
+#include "qxNumberText.h"
 #include "qxObjectArena.h"
-#include "qxPDFUtils.h"
-#include "qxUtils.h"
+#include "qxObjectErrors.h"
 
 namespace qx {
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "qxPDFUtils.h"
+#include "qxObjectErrors.h"
+#include "qxObjectHelpers.h"
 
 namespace qx {
 

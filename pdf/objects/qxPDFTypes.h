@@ -9,7 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "qxClasses.h"
 #include "qxPDFObjects.h"
 
 namespace qx {

@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "Exception.h"
-#include "qxClasses.h"
 #include "qxPDFObjects.h"
 #include "qxPDFParsers_Bytes.h"
 #include "qxPDFTypes.h"
+#include "qxReadDecryption.h"
+#include "qxReadFilters.h"
 
 namespace qx {
-
-class TqxPDFDecrypt;
 
 namespace qxPDFParsers {
 
@@ -59,8 +58,10 @@ public:
     // Attached once a password has been accepted; not owned. Strings and
     // stream data read from then on are decrypted with the numbers of the
     // last object header parsed.
-    const TqxPDFDecrypt* Decryptor() const { return decryptor_; }
-    void SetDecryptor(const TqxPDFDecrypt* decryptor) { decryptor_ = decryptor; }
+    template <class TDecryptor>
+    void SetDecryptor(const TDecryptor* decryptor) {
+        decryptor_ = decryptor ? TqxReadDecryption(decryptor) : TqxReadDecryption();
+    }
     // Strings then keep the bytes of the file even with a Decryptor attached.
     void SetStringsUndecrypted(bool undecrypted) { stringsUndecrypted_ = undecrypted; }
     // Stream data that needs no decrypting then refers to the bytes of the
@@ -203,7 +204,7 @@ private:
     int32_t documentID_;
     int64_t headerOffset_ = 0;
     bool headerVersionGuessed_ = false;
-    const TqxPDFDecrypt* decryptor_ = nullptr;
+    TqxReadDecryption decryptor_;
     bool stringsUndecrypted_ = false;
     bool streamDataBorrowed_ = false;
     bool damageTolerated_ = false;

@@ -5,11 +5,10 @@
 #include <optional>
 #include <string_view>
 
-#include "qxPDFCrypt.h"
 #include "qxPDFParsers.h"
 #include "qxPDFParsers_Bytes.h"
-#include "qxPDFUtils.h"
-#include "qxUtils.h"
+#include "qxReadErrors.h"
+#include "qxTextSearch.h"
 
 namespace qx {
 
@@ -158,7 +157,7 @@ std::unique_ptr<TMemoryStream> TqxPDFStreamReader::ReadStreamData(int64_t length
         result = TMemoryStream::Borrowing(file->substr(static_cast<size_t>(span.start), static_cast<size_t>(span.length)));
     } else {
         result = std::make_unique<TMemoryStream>(span.length > 0 ? ReadString(span.length) : std::string());
-        if (span.length > 0 && decrypting) decryptor_->DecryptStream(*result, objectNumber, generationNumber);
+        if (span.length > 0 && decrypting) decryptor_.DecryptStream(*result, objectNumber, generationNumber);
     }
     SetPosition(span.resume);
     return result;

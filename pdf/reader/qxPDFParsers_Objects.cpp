@@ -4,11 +4,13 @@
 #include <charconv>
 #include <string_view>
 
-#include "qxPDFCrypt.h"
+#include "qxHexText.h"
+#include "qxLiteralStrings.h"
+#include "qxNumberText.h"
+#include "qxObjectErrors.h"
 #include "qxPDFParsers.h"
 #include "qxPDFParsers_Bytes.h"
-#include "qxPDFUtils.h"
-#include "qxUtils.h"
+#include "qxReadErrors.h"
 
 namespace qx {
 
@@ -255,8 +257,8 @@ std::unique_ptr<TqxPDFStringObject> TqxPDFStreamReader::ParseString() {
             value[0] = '(';
             isHex = false;
         }
-        value.resize(1 + decryptor_->DecryptInPlace(value.data() + 1, value.size() - 1, currentObjectNumber_,
-                                                    currentGenerationNumber_));
+        value.resize(1 + decryptor_.DecryptInPlace(value.data() + 1, value.size() - 1, currentObjectNumber_,
+                                                   currentGenerationNumber_));
     }
     value.push_back(isHex ? '>' : ')');
     return std::make_unique<TqxPDFStringObject>(std::move(value), isHex);

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "Stream.h"
-#include "qxUtils.h"
+#include "qxHexText.h"
 
 namespace qx {
 

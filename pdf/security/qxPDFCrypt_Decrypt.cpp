@@ -8,7 +8,8 @@
 #include "qxPDFCrypt.h"
 #include "qxPDFCrypt_Steps.h"
 #include "qxRC4.h"
-#include "qxUtils.h"
+#include "qxHexText.h"
+#include "qxLiteralStrings.h"
 
 namespace qx {
 

@@ -6,7 +6,6 @@
 
 #include "PdfFileBuilder.h"
 #include "qxPDFDoc.h"
-#include "qxPDFUtils.h"
 
 using namespace qx;
 using qx::test::PdfFileBuilder;

@@ -2,8 +2,8 @@
 
 #include "ModelFixture.h"
 #include "qxCstPDFDoc.h"
+#include "qxLiteralStrings.h"
 #include "qxObjectTextBuilder.h"
-#include "qxUtils.h"
 
 namespace qx {
 namespace {

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "CodePage.h"
+#include "qxObjectErrors.h"
 #include "qxPDFObjects.h"
-#include "qxPDFUtils.h"
 
 namespace qx {
 namespace {

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <iostream>
 
+#include "qxObjectErrors.h"
 #include "qxPDFTypes.h"
-#include "qxPDFUtils.h"
 
 namespace qx {
 namespace {

@@ -9,7 +9,8 @@
 
 #include "qxPDFCrypt.h"
 #include "qxPDFParsers_ReaderFixture.h"
-#include "qxPDFUtils.h"
+#include "qxReadErrors.h"
+#include "qxReadFilters.h"
 
 namespace qx {
 namespace {

@@ -4,10 +4,12 @@
 
 #include <random>
 
+#include "qxHexText.h"
+#include "qxLiteralStrings.h"
+#include "qxObjectErrors.h"
 #include "qxPDFCrypt.h"
 #include "qxPDFParsers_ReaderFixture.h"
-#include "qxPDFUtils.h"
-#include "qxUtils.h"
+#include "qxReadErrors.h"
 
 namespace qx {
 namespace {
