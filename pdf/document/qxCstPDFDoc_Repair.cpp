@@ -101,7 +101,11 @@ TqxFileScan ScanFile(std::string_view bytes) {
             stream = bytes.substr(pos, limit - pos).find("stream", stream + 1);
         object->head = bytes.substr(pos, (stream == std::string_view::npos ? limit - pos : stream));
         scan.objects.push_back(*object);
-        if (stream == std::string_view::npos) continue;
+        // The next header is at limit or later: what lies before it was searched already.
+        if (stream == std::string_view::npos) {
+            pos = limit;
+            continue;
+        }
         const size_t endstream = bytes.find("endstream", pos + stream + 6);
         if (endstream != std::string_view::npos) pos = endstream + 9;
     }
