@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "qxCstPDFDoc.h"
+#include "qxPDFParsers_Bytes.h"
 #include "qxObjectHelpers.h"
 
 namespace qx {
@@ -22,7 +23,8 @@ constexpr int64_t kMaxObjectNumber = 8388607;
 // that mark a catalog or a stream of objects, when no "endobj" ends it.
 constexpr size_t kHeadSearch = 64 * 1024;
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0'; }
+// White space as the reader knows it.
+bool IsWhite(char c) { return parserbytes::IsWhiteSpace(static_cast<uint8_t>(c)); }
 bool IsDelimiter(char c) { return c != '\0' && std::strchr("()<>[]{}/%", c) != nullptr; }
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 bool EndsWord(std::string_view bytes, size_t at) {
