@@ -61,7 +61,6 @@ void TqxCustomPDFDocument::InitDocument() {
 
     ObjectStore = std::make_unique<TqxPDFObjectStore>();
     PageList.clear();
-    XRefIndex.Clear();
     Decryptor.reset();
 
     encryption_ = std::make_unique<TqxPDFEncryptionSettings>();
@@ -77,14 +76,8 @@ void TqxCustomPDFDocument::InitDocument() {
     Catalog = std::make_unique<TqxPDFCatalog>();
     Trailer = std::make_unique<TqxPDFTrailer>();
 
-    parseStarted_ = false;
-    repairing_ = false;
-    hasObjectStreamEntries_ = false;
     warnings_.clear();
-    pageCandidates_.clear();
-    objectStreamsPending_ = false;
-    numbersReadFromFile_.clear();
-    xrefOffsetsRead_.clear();
+    loader_ = std::make_unique<TqxDocumentLoader>(*this);
 }
 
 void TqxCustomPDFDocument::FreeDocument() {
@@ -97,14 +90,11 @@ void TqxCustomPDFDocument::FreeDocument() {
     docInfo_.reset();
     encryption_.reset();
     // The reader refers to the decryptor: it goes first.
-    ObjectStreamReader.reset();
-    Reader.reset();
+    if (loader_) loader_->CloseInputFile();
     Decryptor.reset();
     compression_ = TqxCompression{};
-    XRefIndex.Clear();
-    PendingID.reset();
-    // Last: the objects freed above may refer to its bytes.
-    mappedInput_.reset();
+    // Last: the objects freed above may refer to the bytes of its input.
+    loader_.reset();
 }
 
 void TqxCustomPDFDocument::ResetDocument() {
@@ -129,7 +119,7 @@ void TqxCustomPDFDocument::SetFilename(const std::string& name) {
 
 bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
     // A failed parse leaves partial state behind although nothing was loaded.
-    if (isLoaded_ || parseStarted_) ResetDocument();
+    if (isLoaded_ || loader_->ParseStarted()) ResetDocument();
     workFileName_ = WithPdfExtension(fileName);
     if (!FileExists(workFileName_))
         throw qxCstPDFDoc::EFileNotFound(FormatMessage("%s File Not Found", workFileName_));
@@ -145,10 +135,9 @@ bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
         file = TMappedFileStream::OpenWhole(workFileName_);
     if (auto* mapped = dynamic_cast<TMappedFileStream*>(file.get())) {
         file.release();
-        mappedInput_.reset(mapped);
+        loader_->KeepMappedInput(std::unique_ptr<TMappedFileStream>(mapped));
     }
-    TStream& input = mappedInput_ ? *mappedInput_ : *file;
-    inputReadSinceRelease_ = 0;
+    TStream& input = loader_->MappedInput() ? *loader_->MappedInput() : *file;
     // Everything the load creates is the document's until the next reset.
     TqxArenaScope arenaScope(objectArena_.get());
     // The readers work on these bytes: they are released before the bytes go.
@@ -161,13 +150,14 @@ bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
             // give. A structure check is for our own output: it never repairs.
             // (A password dialog that gave up has let go of the input.)
             // Nor does data that does not decrypt: the cross-reference data is not at fault.
-            if (structureOnly_ || (!mappedInput_ && !file) || dynamic_cast<const EAESDecryptError*>(&error)) throw;
+            if (structureOnly_ || (!loader_->MappedInput() && !file) || dynamic_cast<const EAESDecryptError*>(&error))
+                throw;
             const std::exception_ptr strictError = std::current_exception();
             const std::string reason = error.what();
             RestartForRepair();
             Warning("cross-reference table rebuilt (" + reason + ")");
             try {
-                ReadOpenedFile(mappedInput_ ? *mappedInput_ : *file);
+                ReadOpenedFile(loader_->MappedInput() ? *loader_->MappedInput() : *file);
             } catch (const Exception&) {
                 std::rethrow_exception(strictError);
             }
@@ -175,16 +165,16 @@ bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
     } catch (...) {
         // A parse may have got through before the model failed: nothing is loaded.
         isLoaded_ = false;
-        CloseInputFile();
+        loader_->CloseInputFile();
         throw;
     }
-    CloseInputFile();
+    loader_->CloseInputFile();
     return isLoaded_;
 }
 
 void TqxCustomPDFDocument::ReadOpenedFile(TStream& input) {
-    parseStarted_ = true;
-    ParseFile(input);
+    loader_->SetStructureOnly(structureOnly_);
+    loader_->ParseFile(input);
     if (!isEncrypted_) {
         ReadDocument();
     } else if (OnPassword) {
@@ -207,17 +197,14 @@ void TqxCustomPDFDocument::ReadOpenedFile(TStream& input) {
 }
 
 void TqxCustomPDFDocument::RestartForRepair() {
-    ObjectStreamReader.reset();
-    Reader.reset();
-    std::unique_ptr<TMappedFileStream> input = std::move(mappedInput_);
+    std::unique_ptr<TMappedFileStream> input = loader_->TakeMappedInput();
     const std::string workFileName = workFileName_;
     const std::string fileName = filename_;
     ResetDocument();
-    mappedInput_ = std::move(input);
+    loader_->KeepMappedInput(std::move(input));
     workFileName_ = workFileName;
     filename_ = fileName;
-    inputReadSinceRelease_ = 0;
-    repairing_ = true;
+    loader_->SetRepairing();
 }
 
 void TqxCustomPDFDocument::Warning(const std::string& message) {
@@ -226,20 +213,10 @@ void TqxCustomPDFDocument::Warning(const std::string& message) {
     if (OnWarning) OnWarning(*this, message);
 }
 
-void TqxCustomPDFDocument::CloseInputFile() {
-    ObjectStreamReader.reset();
-    Reader.reset();
-    if (mappedInput_) mappedInput_->ReleaseResidentPages();
-    // Where each object stands in the file means nothing without the file;
-    // for a large file these lists are megabytes.
-    XRefIndex.Clear();
-    std::vector<bool>().swap(numbersReadFromFile_);
-}
-
 bool TqxCustomPDFDocument::TryPassword(const std::string& password) {
     if (!isEncrypted_) return true;
     if (!CheckPassword(password)) return false;
-    if (objectStreamsPending_) ReadObjectStreams();
+    if (loader_->ObjectStreamsPending()) loader_->ReadObjectStreams();
     ReadDocument();
     return true;
 }

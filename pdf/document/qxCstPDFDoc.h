@@ -1,9 +1,7 @@
 // The document component: loads one PDF document, holds its model, saves it.
-// One class, implemented across several files named for what they do:
+// Reading the file is the loader's (TqxDocumentLoader, qxDocumentLoader.h);
+// the rest is implemented across several files named for what they do:
 //   qxCstPDFDoc.cpp            construction, state, reset, load and save drivers
-//   qxCstPDFDoc_XRef.cpp       cross-reference and trailer reading, object streams
-//   qxCstPDFDoc_Repair.cpp     the index of a damaged file rebuilt from its objects
-//   qxCstPDFDoc_Loading.cpp    object loading (offsets, indirect objects, reference walk)
 //   qxCstPDFDoc_Security.cpp   password check on load, /Encrypt on save
 //   qxCstPDFDoc_CryptFilters.cpp the /Encrypt dictionary read: handler, methods, streams' own crypt filters
 //   qxCstPDFDoc_Model.cpp      catalog, page tree, destinations, names
@@ -27,6 +25,7 @@
 #include <vector>
 
 #include "qxCstPDFDocErrors.h"
+#include "qxDocumentLoader.h"
 #include "qxObjectArena.h"
 #include "qxObjectList.h"
 #include "qxObjectTextBuilder.h"
@@ -35,7 +34,6 @@
 #include "qxPDFParsers.h"
 #include "qxPDFTypes.h"
 #include "qxWriteOnlyFilter.h"
-#include "qxXRefIndex.h"
 
 namespace qx {
 
@@ -267,7 +265,7 @@ public:
     // (each was also raised as OnWarning).
     const std::vector<std::string>& Warnings() const { return warnings_; }
     // Whether the last load had to rebuild the cross-reference data.
-    bool WasRepaired() const { return repairing_; }
+    bool WasRepaired() const { return loader_->Repairing(); }
     bool IsOwner() const;
     TqxPDFEncryptionSettings& Encryption() { return *encryption_; }
     TqxPDFViewerPreferences& ViewerPreferences() { return *Catalog->ViewerPreferences; }
@@ -333,101 +331,36 @@ public:
     std::vector<TqxPDFIndirectObject*> PageList;  // entries belong to ObjectStore
     std::unique_ptr<TqxPDFCatalog> Catalog;
     std::unique_ptr<TqxPDFTrailer> Trailer;
-    TqxXRefIndex XRefIndex;  // where each object of the input is now
-    std::unique_ptr<TqxPDFObject> PendingID;
-    std::unique_ptr<TqxPDFStreamReader> Reader;
-    std::unique_ptr<TqxPDFStreamReader> ObjectStreamReader;  // while one object stream is read
     std::unique_ptr<TqxPDFOutline> OutlineRoot;
     // Named destinations in collection order: name text and its destination.
     std::vector<std::pair<std::string, std::unique_ptr<TqxPDFObject>>> NamedDestinations;
     std::unique_ptr<std::vector<std::unique_ptr<TqxAcroFormField>>> FormFields;
     std::unique_ptr<TqxPDFDecrypt> Decryptor;
 
-    // ---- cross-reference reading (qxCstPDFDoc_XRef.cpp)
-    void ParseFile(TStream& fileStream);
-    // Reads the sections along /Prev from offset into XRefIndex, newest first.
-    void ReadXRefChain(int64_t offset);
-    // Each returns the section's /Prev, or -1.
-    int64_t ReadXRefSection(int64_t offset);
-    int64_t ReadXRefStream(int64_t offset, bool followPrev);
-    std::unique_ptr<TMemoryStream> DecodePNGPrediction(TStream& source, int columns);
-    static uint8_t PaethPredictor(uint8_t a, uint8_t b, uint8_t c);
-    void ReadObjectStreams();
-
-    // ---- object loading (qxCstPDFDoc_Loading.cpp)
-    int64_t GetObjectOffset(int32_t objectNumber) const;
-    // The indirect object at the reader's position, with its stream data;
-    // when expectedNumber is given, an object of another number there means
-    // the cross-reference data is wrong.
-    std::unique_ptr<TqxPDFIndirectObject> ReadIndirectObject(std::optional<int32_t> expectedNumber = std::nullopt);
-    void LoadReferencedObjects(TqxPDFObject* object);
-    void LoadArrayReferences(TqxPDFArrayObject* array);
-    void LoadDictReferences(TqxPDFDictObject* dict);
-    void LoadReference(TqxPDFIndirectReference* reference);
-    std::unique_ptr<TqxPDFObject> LoadObjectCopy(TqxPDFIndirectReference* reference);
-    std::unique_ptr<TqxPDFObject> ResolveObjectCopy(TqxPDFObject* object);
+    // The reading state of the last load; objects can be read from the file
+    // only while it is open (IsReading).
+    const TqxDocumentLoader& Loader() const { return *loader_; }
 
 private:
-    // ---- reading helpers (qxCstPDFDoc_XRef.cpp, qxCstPDFDoc_Loading.cpp, qxCstPDFDoc_Security.cpp)
-    class ReferenceWalker;
-    bool IsXRefKeywordAt(int64_t offset);
-    bool IsDigitAt(int64_t offset);
-    void EnterXRefSection(int64_t offset);
-    void OfferXRefEntry(int64_t number, const TqxXRefEntry& entry);
-    void SkipToDigit();
-    // An entry of a classic table: its bytes and the first byte of its line end.
-    static constexpr int kXRefEntryBytes = 19;
-    struct TqxTableEntry {
-        int64_t offset;
-        int32_t generation;
-        char type;  // 'n' or 'f'
-    };
-    TqxTableEntry ReadXRefEntry();
-    void ReadXRefStreamEntries(TqxPDFStreamObject& stream,
-                               const std::function<void(int64_t, const TqxXRefEntry&)>& take);
-    void FinishXRefReading();
-    // The index and trailer values of a damaged file, from its objects (qxCstPDFDoc_Repair.cpp).
-    void RebuildXRef();
-    void FindCatalogIfMissing(const std::vector<int64_t>& candidates);
-    // The whole load once the file is open: parse, password, model.
-    void ReadOpenedFile(TStream& input);
-    // Starts the load over in repair mode, keeping the open input.
-    void RestartForRepair();
-    void TakeTrailerValues(const TqxPDFDictObject& dict);
-    void ReadFileIdentifier();
-    std::unique_ptr<TMemoryStream> DecodeXRefStreamData(TqxPDFStreamObject& stream);
-    void ReadObjectStream(int32_t number, std::vector<TqxPDFObject*>& toWalk, bool& infoTaken);
-    std::unique_ptr<TMemoryStream> ObjectStreamData(int32_t number, int64_t& count, int64_t& first);
-    // The object numbers object stream `number` lists, in order.
-    std::vector<int64_t> ObjectStreamMembers(int32_t number);
-    std::unique_ptr<TqxPDFIndirectObject> ParseIndirectObject(std::optional<int32_t> expectedNumber = std::nullopt);
-    void AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition, bool keepData = true);
-    // Counts bytes parsed from the input file; see the definition.
-    void CountInputRead(int64_t bytes);
-    // Lets go of the input file and of everything that only locates objects in it.
-    void CloseInputFile();
-    std::unique_ptr<TqxPDFObject> ResolveCopy(TqxPDFObject* object, int depth, int& referencesLeft);
+    friend class TqxDocumentLoader;
+    // ---- security on load (qxCstPDFDoc_CryptFilters.cpp)
     void CheckSecurityHandler() const;
     // A stream whose data the reader does not decrypt with the file's stream
     // method gives its own (Identity: none), and loses its /Crypt filter;
     // nullopt for every other stream.
     std::optional<TqxCryptMethod> TakeStreamCryptFilter(TqxPDFDictObject& dict);
     void DecryptStreamWith(TMemoryStream& data, const TqxPDFIndirectObject& object, TqxCryptMethod method) const;
+    // The whole load once the file is open: parse, password, model.
+    void ReadOpenedFile(TStream& input);
+    // Starts the load over in repair mode, keeping the open input.
+    void RestartForRepair();
+    // Counts bytes taken from the input file (see TqxDocumentLoader::CountInputRead).
+    void CountInputRead(int64_t bytes) { loader_->CountInputRead(bytes); }
 
-    bool parseStarted_ = false;           // a parse began since the last reset
-    bool repairing_ = false;              // the index is rebuilt from the objects; damage is passed over
-    bool hasObjectStreamEntries_ = false; // the index places an object in an object stream
     std::vector<std::string> warnings_;   // see Warnings
-    std::vector<int32_t> pageCandidates_; // a rebuilt file's objects that name /Page, in file order
     bool structureOnly_ = false;          // see SetStructureOnly
-    // The mapped input of the last load: the data of its streams refers to
-    // these bytes (except decrypted data), so they stay until the document
-    // is freed.
-    std::unique_ptr<TMappedFileStream> mappedInput_;
-    int64_t inputReadSinceRelease_ = 0;
-    bool objectStreamsPending_ = false;   // encrypted: read once a password is accepted
-    std::set<int64_t> xrefOffsetsRead_;   // cross-reference sections read, against /Prev cycles
-    std::vector<bool> numbersReadFromFile_;  // by object number: references already read at their offsets
+    // Reads the file of a load; a fresh one for each load.
+    std::unique_ptr<TqxDocumentLoader> loader_;
 
 public:
 
@@ -545,9 +478,6 @@ protected:
 private:
     // ---- document model (qxCstPDFDoc_Model.cpp)
     void TakeOverInfoDictionary();
-    // Each object a cross-reference entry places at an offset must begin
-    // there with its own number, generation and "obj"; EPDFFileCorruptedError otherwise.
-    void CheckObjectHeaders();
     void ReadPageTreeOf(const TqxPDFDictObject& catalog);
     void ReadCatalogEntries(TqxPDFDictObject& catalog);
     void KeepOtherCatalogEntries(TqxPDFDictObject& catalog);
@@ -557,11 +487,7 @@ private:
     int32_t KidObjectNumber(TqxPDFObject* kid, int32_t parentNumber);
     void ReadNamesDests(TqxPDFDictObject& names);
     void AddNamedDestination(const std::string& name, TqxPDFObject* value);
-    // Object n of generation 0: the stored one, or one read from its offset
-    // that `fresh` then owns; none when neither exists.
-    TqxPDFIndirectObject* FetchObject(int32_t objectNumber, std::unique_ptr<TqxPDFIndirectObject>& fresh);
-    TqxPDFObject* FollowReferences(TqxPDFObject* object, bool keep, std::unique_ptr<TqxPDFIndirectObject>& owner);
-    // FetchObject, counted; its value must be a dictionary.
+    // The loader's FetchObject, counted; its value must be a dictionary.
     TqxPDFDictObject* FetchCountedDict(int32_t objectNumber, std::unique_ptr<TqxPDFIndirectObject>& fresh);
     // The warning for an object of another kind than the reading expects.
     void PassOver(const TqxPDFObject& found, std::string_view expected, std::string_view where = "");

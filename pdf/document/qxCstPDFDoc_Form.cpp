@@ -84,7 +84,7 @@ void TqxCustomPDFDocument::ReadAcroForm(TqxPDFDictObject& form) {
 
 void TqxCustomPDFDocument::ReadFormFields(TqxPDFDictObject& form) {
     for (std::string_view key : {"/NeedAppearances", "/SigFlags", "/CO", "/DR", "/DA", "/Q", "/XFA"})
-        LoadReferencedObjects(form.GetValue(key));
+        loader_->LoadReferencedObjects(form.GetValue(key));
 
     const TqxPDFDictObject* fonts = nullptr;
     if (TqxPDFObject* resources = form.GetValue("/DR"))
@@ -95,7 +95,7 @@ void TqxCustomPDFDocument::ReadFormFields(TqxPDFDictObject& form) {
     // /Fields of another kind lists no field: the form is kept as it stands,
     // as other readers keep it.
     TqxLoaded<TqxPDFArrayObject> fields;
-    TqxPDFObject* listed = FollowReferences(form.GetValue("/Fields"), true, fields.Owner);
+    TqxPDFObject* listed = loader_->FollowReferences(form.GetValue("/Fields"), true, fields.Owner);
     if (!listed) return;
     if (listed->ObjectType() != TqxPDFArrayObject::Kind) {
         Warning("the form's /Fields is not an array; no fields read");
@@ -136,7 +136,7 @@ void TqxCustomPDFDocument::ReadFormField(TqxAcroFormField* parent, const std::st
 
     int32_t annotFlags = 0;
     if (TqxPDFObject* f = dict->GetValue("/F")) {
-        LoadReferencedObjects(f);
+        loader_->LoadReferencedObjects(f);
         if (const TqxPDFIntegerObject* value = ObjectStore->ResolveInteger(f)) annotFlags = value->Value;
         if (parent) parent->AnnotFlags = annotFlags;
     }
@@ -144,12 +144,12 @@ void TqxCustomPDFDocument::ReadFormField(TqxAcroFormField* parent, const std::st
 
     std::string appearance = inheritedAppearance;
     if (TqxPDFObject* da = dict->GetValue("/DA")) {
-        LoadReferencedObjects(da);
+        loader_->LoadReferencedObjects(da);
         if (const TqxPDFStringObject* text = ObjectStore->ResolveString(da)) appearance = text->GetContent();
     }
     std::unique_ptr<TqxPDFDictObject> fonts = inheritedFonts ? CloneOf(*inheritedFonts) : nullptr;
     if (TqxPDFObject* resources = dict->GetValue("/DR")) {
-        LoadReferencedObjects(resources);
+        loader_->LoadReferencedObjects(resources);
         if (!fonts) fonts = std::make_unique<TqxPDFDictObject>();
         if (const TqxPDFDictObject* dr = ObjectStore->ResolveDict(resources))
             fonts->Merge(ObjectStore->ResolveDict(dr->GetValue("/Font")));
@@ -192,12 +192,12 @@ void TqxCustomPDFDocument::ReadFormField(TqxAcroFormField* parent, const std::st
 
     for (int i = 0; i < dict->Count(); ++i) {
         if (dict->GetKey(i)->Value != "/Kids") {
-            LoadReferencedObjects(dict->GetValueAt(i));
+            loader_->LoadReferencedObjects(dict->GetValueAt(i));
             continue;
         }
         TqxLoaded<TqxPDFArrayObject> kids = LoadArray(dict->GetValueAt(i), true);
         // Kids given otherwise are not fields, but what they refer to stays.
-        if (kids.WrongKind) LoadReferencedObjects(dict->GetValueAt(i));
+        if (kids.WrongKind) loader_->LoadReferencedObjects(dict->GetValueAt(i));
         for (int k = 0; kids.Object && k < kids.Object->Count(); ++k)
             if (const auto* kid = As<TqxPDFIndirectReference>(kids.Object->GetItem(k)))
                 ReadFormField(field, name, appearance, fonts.get(), *kid, visited, depth + 1);

@@ -1,7 +1,6 @@
 // Reading the document model: catalog, page tree, named destinations, names.
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <string_view>
 #include <unordered_set>
 
@@ -17,9 +16,6 @@ using qxCstPDFDoc::EPDFFileCorruptedError;
 // Deeper page trees are refused: real ones have a handful of levels, and
 // the walk recurses once per level.
 constexpr int kMaxPageTreeDepth = 256;
-// A reference may name an object whose value is again a reference; longer
-// chains than this are taken as a loop.
-constexpr int kMaxReferenceHops = 32;
 
 constexpr std::array<std::string_view, 5> kPageModeNames = {"/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen",
                                                             "/UseAttachments"};
@@ -64,35 +60,7 @@ std::string_view TqxCustomPDFDocument::NameOfPageLayout(TqxPageLayout layout) {
 }
 
 // ---------------------------------------------------------------------------
-// Fetching and following references
-
-TqxPDFIndirectObject* TqxCustomPDFDocument::FetchObject(int32_t objectNumber,
-                                                         std::unique_ptr<TqxPDFIndirectObject>& fresh) {
-    int index = ObjectStore->IndexOf(DocumentID(), objectNumber, 0);
-    if (index >= 0) return ObjectStore->GetObject(index);
-    if (!Reader || objectNumber <= 0) return nullptr;
-    Reader->SetPosition(GetObjectOffset(objectNumber));
-    fresh = ReadIndirectObject(objectNumber);
-    return fresh.get();
-}
-
-TqxPDFObject* TqxCustomPDFDocument::FollowReferences(TqxPDFObject* object, bool keep,
-                                                      std::unique_ptr<TqxPDFIndirectObject>& owner) {
-    for (int hops = 0; object && object->IsIndirectReference(); ++hops) {
-        if (hops == kMaxReferenceHops)
-            throw EPDFFileCorruptedError(FormatMessage("Reference chain longer than %d objects", kMaxReferenceHops));
-        std::unique_ptr<TqxPDFIndirectObject> fresh;
-        TqxPDFIndirectObject* target = FetchObject(static_cast<TqxPDFIndirectReference*>(object)->ObjectNumber, fresh);
-        if (!target) return nullptr;
-        target->IncUseCount();
-        object = target->Value.get();
-        if (fresh && keep)
-            ObjectStore->Add(std::move(fresh));
-        else if (fresh)
-            owner = std::move(fresh);  // the object followed so far is no longer needed
-    }
-    return object;
-}
+// Loading values of the kinds the model expects
 
 void TqxCustomPDFDocument::PassOver(const TqxPDFObject& found, std::string_view expected, std::string_view where) {
     std::string message = std::string(found.GetObjectTypeName()) + " where " + std::string(expected);
@@ -102,7 +70,7 @@ void TqxCustomPDFDocument::PassOver(const TqxPDFObject& found, std::string_view 
 
 TqxLoaded<TqxPDFArrayObject> TqxCustomPDFDocument::LoadArray(TqxPDFObject* object, bool keep) {
     TqxLoaded<TqxPDFArrayObject> result;
-    TqxPDFObject* found = FollowReferences(object, keep, result.Owner);
+    TqxPDFObject* found = loader_->FollowReferences(object, keep, result.Owner);
     result.Object = OfKind<TqxPDFArrayObject>(found);
     result.WrongKind = found && !result.Object;
     if (result.WrongKind) PassOver(*found, "an array");
@@ -111,7 +79,7 @@ TqxLoaded<TqxPDFArrayObject> TqxCustomPDFDocument::LoadArray(TqxPDFObject* objec
 
 TqxLoaded<TqxPDFDictObject> TqxCustomPDFDocument::LoadDict(TqxPDFObject* object, bool keep) {
     TqxLoaded<TqxPDFDictObject> result;
-    TqxPDFObject* found = FollowReferences(object, keep, result.Owner);
+    TqxPDFObject* found = loader_->FollowReferences(object, keep, result.Owner);
     result.Object = OfKind<TqxPDFDictObject>(found);
     result.WrongKind = found && !result.Object;
     if (result.WrongKind) PassOver(*found, "a dictionary");
@@ -120,7 +88,7 @@ TqxLoaded<TqxPDFDictObject> TqxCustomPDFDocument::LoadDict(TqxPDFObject* object,
 
 std::unique_ptr<TqxPDFStringObject> TqxCustomPDFDocument::LoadString(TqxPDFObject* object) {
     std::unique_ptr<TqxPDFIndirectObject> owner;
-    TqxPDFObject* found = FollowReferences(object, false, owner);
+    TqxPDFObject* found = loader_->FollowReferences(object, false, owner);
     auto* string = OfKind<TqxPDFStringObject>(found);
     if (found && !string) PassOver(*found, "a string");
     return string ? CloneOf(*string) : nullptr;
@@ -128,7 +96,7 @@ std::unique_ptr<TqxPDFStringObject> TqxCustomPDFDocument::LoadString(TqxPDFObjec
 
 std::unique_ptr<TqxPDFNameObject> TqxCustomPDFDocument::LoadName(TqxPDFObject* object) {
     std::unique_ptr<TqxPDFIndirectObject> owner;
-    TqxPDFObject* found = FollowReferences(object, false, owner);
+    TqxPDFObject* found = loader_->FollowReferences(object, false, owner);
     auto* name = OfKind<TqxPDFNameObject>(found);
     if (found && !name) PassOver(*found, "a name");
     return name ? CloneOf(*name) : nullptr;
@@ -141,14 +109,14 @@ void TqxCustomPDFDocument::ReadDocumentModel() {
     // Every object the writer needs is in the store once the model is read,
     // so the reader goes whatever happens.
     struct ReleaseReader {
-        TqxCustomPDFDocument& document;
-        ~ReleaseReader() { document.Reader.reset(); }
-    } releaseReader{*this};
+        TqxDocumentLoader& loader;
+        ~ReleaseReader() { loader.ReleaseReader(); }
+    } releaseReader{*loader_};
 
     if (!structureOnly_) TakeOverInfoDictionary();
 
     std::unique_ptr<TqxPDFIndirectObject> freshCatalog;
-    TqxPDFIndirectObject* catalogObject = FetchObject(Trailer->RootObjectNumber, freshCatalog);
+    TqxPDFIndirectObject* catalogObject = loader_->FetchObject(Trailer->RootObjectNumber, freshCatalog);
     auto* catalog = catalogObject ? As<TqxPDFDictObject>(catalogObject->Value.get()) : nullptr;
     if (!catalog)
         throw EPDFFileCorruptedError(
@@ -158,31 +126,11 @@ void TqxCustomPDFDocument::ReadDocumentModel() {
     for (int i = catalog->Count() - 1; i >= 0; --i)
         if (const TqxPDFObject* value = catalog->GetValueAt(i); !value || value->IsNull()) catalog->Delete(i);
     if (structureOnly_) {
-        CheckObjectHeaders();
+        loader_->CheckObjectHeaders();
         ReadPageTreeOf(*catalog);
         return;
     }
     ReadCatalogEntries(*catalog);
-}
-
-void TqxCustomPDFDocument::CheckObjectHeaders() {
-    auto check = [this](int32_t number, int64_t offset, int32_t generation) {
-        // "n g obj" as a writer puts it, compared in one piece; the offsets
-        // may point at the line break before it.
-        char header[32];
-        char* end = std::to_chars(header, header + 12, number).ptr;
-        *end++ = ' ';
-        end = std::to_chars(end, end + 12, generation).ptr;
-        const std::string_view expected(header, static_cast<size_t>(std::copy_n(" obj", 4, end) - header));
-        Reader->SetPosition(offset);
-        Reader->SkipWhiteSpace();
-        if (Reader->PeekString(static_cast<int64_t>(expected.size())) != expected)
-            throw EPDFFileCorruptedError(FormatMessage("Object %d does not start at its offset", number));
-    };
-    for (int64_t number = 1; number < XRefIndex.Size(); ++number)
-        if (const TqxXRefEntry& entry = XRefIndex.Find(number);
-            entry.Kind == TqxXRefEntry::TKind::InFile && entry.OffsetOrStream != 0)
-            check(static_cast<int32_t>(number), entry.OffsetOrStream, entry.GenerationOrIndex);
 }
 
 void TqxCustomPDFDocument::ReadPageTreeOf(const TqxPDFDictObject& catalog) {
@@ -193,11 +141,11 @@ void TqxCustomPDFDocument::ReadPageTreeOf(const TqxPDFDictObject& catalog) {
     } catch (const Exception& error) {
         // A file read from its objects whose page tree is lost keeps the
         // pages that are left, in file order, as other readers show them.
-        if (!repairing_ || pageCandidates_.empty()) throw;
+        if (!loader_->Repairing() || loader_->PageCandidates().empty()) throw;
         Warning(std::string("page tree rebuilt from the pages found (") + error.what() + ")");
         PageList.clear();
         std::vector<int32_t> visitedNodes;
-        for (int32_t number : pageCandidates_) ReadPageTreeNode(number, nullptr, visitedNodes, 1);
+        for (int32_t number : loader_->PageCandidates()) ReadPageTreeNode(number, nullptr, visitedNodes, 1);
     }
 }
 
@@ -207,12 +155,12 @@ void TqxCustomPDFDocument::TakeOverInfoDictionary() {
     // writes a fresh one then.
     if (!Trailer->Info || DocInfo().InfoDict().Count() > 0) return;
     std::unique_ptr<TqxPDFIndirectObject> fresh;
-    TqxPDFIndirectObject* info = FetchObject(Trailer->Info->ObjectNumber, fresh);
+    TqxPDFIndirectObject* info = loader_->FetchObject(Trailer->Info->ObjectNumber, fresh);
     const auto* dict = info ? As<TqxPDFDictObject>(info->Value.get()) : nullptr;
     if (!dict) return;
     DocInfo().SetInfoDict(CloneOf(*dict));
     // Values given by reference are written with the dictionary as object 2.
-    LoadReferencedObjects(&DocInfo().InfoDict());
+    loader_->LoadReferencedObjects(&DocInfo().InfoDict());
 }
 
 void TqxCustomPDFDocument::ReadCatalogEntries(TqxPDFDictObject& catalog) {
@@ -226,7 +174,7 @@ void TqxCustomPDFDocument::ReadCatalogEntries(TqxPDFDictObject& catalog) {
 
     if (TqxPDFObject* metadata = catalog.GetValue("/Metadata")) {
         if (!metadata->IsIndirectReference()) throw EPDFFileCorruptedError("The catalog's /Metadata is not a reference");
-        LoadReferencedObjects(metadata);
+        loader_->LoadReferencedObjects(metadata);
         Catalog->Metadata = metadata->Clone();
     }
 
@@ -248,7 +196,7 @@ void TqxCustomPDFDocument::ReadCatalogEntries(TqxPDFDictObject& catalog) {
 
     Status("Processing Annotations...");
     for (TqxPDFIndirectObject* page : PageList)
-        LoadReferencedObjects(As<TqxPDFDictObject>(page->Value.get())->GetValue("/Annots"));
+        loader_->LoadReferencedObjects(As<TqxPDFDictObject>(page->Value.get())->GetValue("/Annots"));
     Progress(90);
 
     if (TqxPDFObject* form = catalog.GetValue("/AcroForm")) {
@@ -263,11 +211,11 @@ void TqxCustomPDFDocument::ReadCatalogEntries(TqxPDFDictObject& catalog) {
     }
 
     if (TqxPDFObject* action = catalog.GetValue("/OpenAction")) {
-        LoadReferencedObjects(action);
+        loader_->LoadReferencedObjects(action);
         Catalog->OpenAction = action->Clone();
     }
     if (TqxPDFObject* actions = catalog.GetValue("/AA")) {
-        LoadReferencedObjects(actions);
+        loader_->LoadReferencedObjects(actions);
         Catalog->AdditionalActions = actions->Clone();
     }
 
@@ -295,7 +243,7 @@ void TqxCustomPDFDocument::KeepOtherCatalogEntries(TqxPDFDictObject& catalog) {
         const std::string& key = catalog.GetKey(i)->Value;
         if (std::find(kCatalogKeysNotKept.begin(), kCatalogKeysNotKept.end(), key) != kCatalogKeysNotKept.end()) continue;
         if (kept.IndexOf(key) >= 0) continue;  // a repeated key: the first one counts, as for every lookup
-        LoadReferencedObjects(catalog.GetValueAt(i));
+        loader_->LoadReferencedObjects(catalog.GetValueAt(i));
         kept.AddValue(key, catalog.GetValueAt(i)->Clone());
     }
 }
@@ -311,7 +259,7 @@ void TqxCustomPDFDocument::ReadPageTree(int32_t objectNumber, const TqxPDFDictOb
 void TqxCustomPDFDocument::ReadPageTreeNode(int32_t objectNumber, const TqxPDFDictObject* inherited,
                                             std::vector<int32_t>& visitedNodes, int depth) {
     std::unique_ptr<TqxPDFIndirectObject> fresh;
-    TqxPDFIndirectObject* object = FetchObject(objectNumber, fresh);
+    TqxPDFIndirectObject* object = loader_->FetchObject(objectNumber, fresh);
     auto* dict = object ? As<TqxPDFDictObject>(object->Value.get()) : nullptr;
     if (!dict) throw qxPDFUtils::EUnexpectedError("Unexpected Error");
     const std::string_view kind = PageTreeNodeKind(*dict, objectNumber);
@@ -356,7 +304,7 @@ void TqxCustomPDFDocument::ReadPageTreeNode(int32_t objectNumber, const TqxPDFDi
     }
     for (int i = 0; i < dict->Count() && !structureOnly_; ++i) {
         const std::string& key = dict->GetKey(i)->Value;
-        if (key != "/Annots" && key != "/B") LoadReferencedObjects(dict->GetValueAt(i));
+        if (key != "/Annots" && key != "/B") loader_->LoadReferencedObjects(dict->GetValueAt(i));
     }
     PageList.push_back(object);
 }
@@ -397,7 +345,7 @@ int32_t TqxCustomPDFDocument::KidObjectNumber(TqxPDFObject* kid, int32_t parentN
 
 TqxPDFDictObject* TqxCustomPDFDocument::FetchCountedDict(int32_t objectNumber,
                                                           std::unique_ptr<TqxPDFIndirectObject>& fresh) {
-    TqxPDFIndirectObject* object = FetchObject(objectNumber, fresh);
+    TqxPDFIndirectObject* object = loader_->FetchObject(objectNumber, fresh);
     if (!object) return nullptr;
     object->IncUseCount();
     auto* dict = OfKind<TqxPDFDictObject>(object->Value.get());
@@ -413,7 +361,7 @@ void TqxCustomPDFDocument::ReadDests(int32_t objectNumber) {
 void TqxCustomPDFDocument::ReadDests(TqxPDFDictObject& dests) {
     for (int i = 0; i < dests.Count(); ++i) {
         std::unique_ptr<TqxPDFIndirectObject> owner;
-        TqxPDFObject* value = FollowReferences(dests.GetValueAt(i), false, owner);
+        TqxPDFObject* value = loader_->FollowReferences(dests.GetValueAt(i), false, owner);
         TqxPDFObject* array = value;
         if (auto* dict = As<TqxPDFDictObject>(value)) array = dict->GetValue("/D");
         if (!As<TqxPDFArrayObject>(array)) throw qxPDFUtils::EUnexpectedError("Unexpected PDF object encountered");
@@ -430,12 +378,12 @@ void TqxCustomPDFDocument::ReadNames(int32_t objectNumber) {
     if (!dict) return;
     ReadNamesDests(*dict);
     if (fresh) ObjectStore->Add(std::move(fresh));
-    LoadReferencedObjects(dict);
+    loader_->LoadReferencedObjects(dict);
 }
 
 void TqxCustomPDFDocument::ReadNames(TqxPDFDictObject& names) {
     ReadNamesDests(names);
-    LoadReferencedObjects(&names);
+    loader_->LoadReferencedObjects(&names);
 }
 
 void TqxCustomPDFDocument::ReadNamesDests(TqxPDFDictObject& names) {
@@ -443,7 +391,7 @@ void TqxCustomPDFDocument::ReadNamesDests(TqxPDFDictObject& names) {
     if (!dests) return;
     if (auto* reference = As<TqxPDFIndirectReference>(dests)) {
         std::unique_ptr<TqxPDFIndirectObject> fresh;
-        TqxPDFIndirectObject* node = FetchObject(reference->ObjectNumber, fresh);
+        TqxPDFIndirectObject* node = loader_->FetchObject(reference->ObjectNumber, fresh);
         if (!node) return;
         node->IncUseCount();
         if (auto* dict = As<TqxPDFDictObject>(node->Value.get())) ReadNameTree(*dict);
@@ -472,7 +420,7 @@ void TqxCustomPDFDocument::ReadNameTree(TqxPDFDictObject& root) {
                 auto* kid = As<TqxPDFIndirectReference>(kids->GetItem(i));
                 if (!kid || !visited.insert(kid->ObjectNumber).second) continue;
                 Pending next{nullptr, nullptr};
-                TqxPDFIndirectObject* object = FetchObject(kid->ObjectNumber, next.owner);
+                TqxPDFIndirectObject* object = loader_->FetchObject(kid->ObjectNumber, next.owner);
                 if (!object) continue;
                 object->IncUseCount();
                 next.node = As<TqxPDFDictObject>(object->Value.get());
@@ -492,7 +440,7 @@ void TqxCustomPDFDocument::AddNamedDestination(const std::string& name, TqxPDFOb
     if (As<TqxPDFDictObject>(value)) return;  // a dictionary given directly adds nothing
     std::unique_ptr<TqxPDFIndirectObject> owner;
     const bool byReference = value && value->IsIndirectReference();
-    TqxPDFObject* resolved = FollowReferences(value, false, owner);
+    TqxPDFObject* resolved = loader_->FollowReferences(value, false, owner);
     std::unique_ptr<TqxPDFObject> destination;
     if (!resolved || resolved->IsNull()) {
         destination = std::make_unique<TqxPDFNullObject>();

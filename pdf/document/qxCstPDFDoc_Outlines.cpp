@@ -91,7 +91,7 @@ std::unique_ptr<TqxPDFOutline> TqxCustomPDFDocument::ReadOutlineItem(int32_t obj
     // The item is rebuilt from a copy; an object that is already stored
     // (something else refers to it) stays in the store as it is.
     std::unique_ptr<TqxPDFIndirectObject> fresh;
-    TqxPDFIndirectObject* object = FetchObject(objectNumber, fresh);
+    TqxPDFIndirectObject* object = loader_->FetchObject(objectNumber, fresh);
     const auto* source = object ? As<TqxPDFDictObject>(object->Value.get()) : nullptr;
     if (!source) {
         Warning(FormatMessage("Outline item %d is not a dictionary; the outline is cut there", objectNumber));
@@ -113,7 +113,7 @@ std::unique_ptr<TqxPDFOutline> TqxCustomPDFDocument::ReadOutlineItem(int32_t obj
 
     if (TqxPDFObject* action = dict->GetValue("/A")) {
         if (auto* reference = As<TqxPDFIndirectReference>(action)) {
-            std::unique_ptr<TqxPDFObject> copy = LoadObjectCopy(reference);
+            std::unique_ptr<TqxPDFObject> copy = loader_->LoadObjectCopy(reference);
             auto* actionDict = As<TqxPDFDictObject>(copy.get());
             if (!actionDict) UnexpectedError();
             PrepareOutlineAction(*actionDict);
@@ -158,7 +158,7 @@ void TqxCustomPDFDocument::ResolveDestEntry(TqxPDFDictObject& dict, std::string_
     TqxPDFObject* dest = dict.GetValue(key);
     if (!dest || dest->IsArray()) return;
     if (auto* reference = As<TqxPDFIndirectReference>(dest)) {
-        if (auto target = LoadObjectCopy(reference)) dict.SetValue(key, ResolveOutlineDest(*target));
+        if (auto target = loader_->LoadObjectCopy(reference)) dict.SetValue(key, ResolveOutlineDest(*target));
     } else if (dest->IsString() || dest->IsName()) {
         dict.SetValue(key, ResolveOutlineDest(*dest));
     }
@@ -166,18 +166,18 @@ void TqxCustomPDFDocument::ResolveDestEntry(TqxPDFDictObject& dict, std::string_
 
 void TqxCustomPDFDocument::PrepareOutlineAction(TqxPDFDictObject& action) {
     ResolveDestEntry(action, "/D");
-    LoadReferencedObjects(action.GetValue("/URI"));
+    loader_->LoadReferencedObjects(action.GetValue("/URI"));
     if (const auto* type = As<TqxPDFNameObject>(action.GetValue("/S"))) {
         if (type->Value == "/GoToR") {
-            LoadReferencedObjects(action.GetValue("/F"));
-            LoadReferencedObjects(action.GetValue("/D"));
+            loader_->LoadReferencedObjects(action.GetValue("/F"));
+            loader_->LoadReferencedObjects(action.GetValue("/D"));
         } else if (type->Value == "/Launch") {
-            LoadReferencedObjects(action.GetValue("/F"));
+            loader_->LoadReferencedObjects(action.GetValue("/F"));
         } else if (type->Value == "/GoTo") {
-            LoadReferencedObjects(action.GetValue("/D"));
+            loader_->LoadReferencedObjects(action.GetValue("/D"));
         }
     }
-    LoadReferencedObjects(action.GetValue("/JavaScript"));
+    loader_->LoadReferencedObjects(action.GetValue("/JavaScript"));
 }
 
 // ---------------------------------------------------------------------------
@@ -281,7 +281,7 @@ std::unique_ptr<TqxPDFIndirectReference> TqxCustomPDFDocument::BuildOutlineItem(
 
 TqxPDFIndirectObject* TqxCustomPDFDocument::LoadObject(int32_t objectNumber) {
     std::unique_ptr<TqxPDFIndirectObject> fresh;
-    TqxPDFIndirectObject* object = FetchObject(objectNumber, fresh);
+    TqxPDFIndirectObject* object = loader_->FetchObject(objectNumber, fresh);
     if (!object) return nullptr;
     object->IncUseCount();
     if (fresh) ObjectStore->Add(std::move(fresh));

@@ -132,7 +132,7 @@ bool TqxCustomPDFDocument::CheckPassword(const std::string& password) {
     decryptor.SetPermissionValue(permissionValue);
     if (handler.KeyBits == 40) decryptor.SetLevel(TqxPDFEncryptionLevel::el40bit);
 
-    Reader->SetDecryptor(&decryptor);
+    loader_->SetDecryptor(&decryptor);
 
     TqxPDFEncryptionSettings& settings = *encryption_;
     settings.SetEnabled(true);

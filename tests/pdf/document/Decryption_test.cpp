@@ -172,7 +172,7 @@ TEST(UserPassword, RefusedWithoutAHandler) {
     EXPECT_FALSE(doc.IsLoaded());
     EXPECT_EQ(doc.PageCount(), 0);
     EXPECT_TRUE(doc.IsEncrypted());
-    EXPECT_FALSE(doc.Reader);
+    EXPECT_FALSE(doc.Loader().IsReading());
 }
 
 TEST(UserPassword, OpenedThroughTheHandler) {

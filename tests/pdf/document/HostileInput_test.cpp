@@ -104,7 +104,8 @@ TEST_P(HostileInput, IsRefusedStrictlyThenRebuiltOrRefused) {
     try {
         TMemoryStream stream(bytes);
         TqxPDFDocument strict;
-        strict.ParseFile(stream);
+        TqxDocumentLoader loader(strict);
+        loader.ParseFile(stream);
         FAIL() << "parsed";
     } catch (const Exception& e) {
         EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();

@@ -68,7 +68,7 @@ TEST(LoadFromFile, EveryLoadStartsFromAFreshDocument) {
     EXPECT_FALSE(doc.Encryption().Enabled());
     EXPECT_EQ(doc.Encryption().Level(), TqxPDFEncryptionLevel::el40bit);
     EXPECT_EQ(doc.PageCount(), 2);
-    EXPECT_FALSE(doc.Reader);  // released once the model was read
+    EXPECT_FALSE(doc.Loader().IsReading());  // released once the model was read
 }
 
 TEST(LoadFromFile, AFailedParseLeavesNothingForTheNextLoad) {
@@ -84,7 +84,7 @@ TEST(LoadFromFile, AFailedParseLeavesNothingForTheNextLoad) {
     TqxPDFDocument doc;
     EXPECT_THROW(doc.LoadFromFile(bad), EConvertError);
     EXPECT_FALSE(doc.IsLoaded());
-    EXPECT_FALSE(doc.Reader);
+    EXPECT_FALSE(doc.Loader().IsReading());
     ASSERT_TRUE(doc.LoadFromFile(good));
     EXPECT_EQ(doc.Trailer->RootObjectNumber, 1);
     EXPECT_EQ(doc.PageCount(), 2);
@@ -117,16 +117,20 @@ TEST(LoadFromFile, SettingFilenameLoadsAndClearingItDoesNot) {
 }
 
 TEST(LoadFromFile, NothingIsLoadedOnceTheFileIsClosed) {
-    std::string path = SaveBytes("closed.pdf", TwoPages());
+    const std::string bytes = TwoPages();
+    TMemoryStream stream(bytes);
     TqxPDFDocument doc;
-    ASSERT_TRUE(doc.LoadFromFile(path));
+    TqxDocumentLoader loader(doc);
+    loader.ParseFile(stream);
+    loader.CloseInputFile();
+    EXPECT_FALSE(loader.IsReading());
     int stored = doc.ObjectStore->Count();
     TqxPDFIndirectReference unloaded(doc.DocumentID(), 5, 0);  // no such object in the file
     TqxPDFIndirectReference catalog(doc.DocumentID(), 1, 0);   // in the file, not kept
-    doc.LoadReferencedObjects(&unloaded);
-    doc.LoadReferencedObjects(&catalog);
+    loader.LoadReferencedObjects(&unloaded);
+    loader.LoadReferencedObjects(&catalog);
     EXPECT_EQ(doc.ObjectStore->Count(), stored);
-    EXPECT_EQ(doc.LoadObjectCopy(&catalog), nullptr);
+    EXPECT_EQ(loader.LoadObjectCopy(&catalog), nullptr);
 }
 
 // A load gives the pages of its mapped input back every few megabytes and

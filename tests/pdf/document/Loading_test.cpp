@@ -13,7 +13,7 @@ namespace {
 struct Parsed {
     explicit Parsed(const std::string& bytes) : stream(bytes) {
         doc.OnWarning = [this](TqxCustomPDFDocument&, const std::string& w) { warnings.push_back(w); };
-        doc.ParseFile(stream);
+        loader.ParseFile(stream);
     }
     TqxPDFIndirectObject* Stored(int n) {
         int index = doc.ObjectStore->IndexOf(doc.DocumentID(), n, 0);
@@ -27,10 +27,11 @@ struct Parsed {
     // Walks a reference to object n as the model reading does.
     void Load(int n) {
         TqxPDFIndirectReference ref(doc.DocumentID(), n, 0);
-        doc.LoadReferencedObjects(&ref);
+        loader.LoadReferencedObjects(&ref);
     }
     TMemoryStream stream;
     TqxPDFDocument doc;
+    TqxDocumentLoader loader{doc};
     std::vector<std::string> warnings;
 };
 
@@ -126,7 +127,7 @@ TEST(ReferenceWalk, Warnings) {
     auto array = std::make_unique<TqxPDFArrayObject>();
     array->Add(std::make_unique<TqxPDFStreamObject>(std::make_unique<TqxPDFDictObject>()));
     parsed.warnings.clear();
-    parsed.doc.LoadReferencedObjects(array.get());
+    parsed.loader.LoadReferencedObjects(array.get());
     EXPECT_EQ(parsed.warnings, std::vector<std::string>{"Stream Object found inside Array!"});
 }
 
@@ -185,16 +186,16 @@ TEST(LoadObjectCopy, FollowsReferencesToReferencesAndStopsAtLoops) {
     pdf.Object(5, "4 0 R");
     Parsed parsed(WithTable(pdf));
     TqxPDFIndirectReference two(parsed.doc.DocumentID(), 2, 0);
-    std::unique_ptr<TqxPDFObject> copy = parsed.doc.LoadObjectCopy(&two);
+    std::unique_ptr<TqxPDFObject> copy = parsed.loader.LoadObjectCopy(&two);
     auto* array = As<TqxPDFArrayObject>(copy.get());
     ASSERT_TRUE(array);
     EXPECT_EQ(array->Count(), 2);
     EXPECT_EQ(parsed.doc.ObjectStore->Count(), 0);  // read once, not stored
 
     TqxPDFIndirectReference four(parsed.doc.DocumentID(), 4, 0);
-    EXPECT_THROW(parsed.doc.LoadObjectCopy(&four), qxCstPDFDoc::EPDFException);
+    EXPECT_THROW(parsed.loader.LoadObjectCopy(&four), qxCstPDFDoc::EPDFException);
     TqxPDFIndirectReference absent(parsed.doc.DocumentID(), 60, 0);
-    EXPECT_EQ(parsed.doc.LoadObjectCopy(&absent), nullptr);
+    EXPECT_EQ(parsed.loader.LoadObjectCopy(&absent), nullptr);
 }
 
 TEST(ResolveObjectCopy, ReferenceLoopsFailCleanly) {
@@ -204,7 +205,7 @@ TEST(ResolveObjectCopy, ReferenceLoopsFailCleanly) {
     pdf.Object(3, "<< /Next 2 0 R >>");
     Parsed parsed(WithTable(pdf));
     TqxPDFIndirectReference two(parsed.doc.DocumentID(), 2, 0);
-    EXPECT_THROW(parsed.doc.ResolveObjectCopy(&two), qxCstPDFDoc::EPDFException);
+    EXPECT_THROW(parsed.loader.ResolveObjectCopy(&two), qxCstPDFDoc::EPDFException);
 }
 
 // Every level lists the next one twice: 2^30 paths, each resolved anew by a
@@ -217,7 +218,7 @@ TEST(ResolveObjectCopy, SharedObjectsOnEveryLevelFailCleanly) {
     pdf.Object(32, "(end)");
     Parsed parsed(WithTable(pdf));
     TqxPDFIndirectReference two(parsed.doc.DocumentID(), 2, 0);
-    EXPECT_THROW(parsed.doc.ResolveObjectCopy(&two), qxCstPDFDoc::EPDFException);
+    EXPECT_THROW(parsed.loader.ResolveObjectCopy(&two), qxCstPDFDoc::EPDFException);
 }
 
 TEST(ReadIndirectObject, NeedsAnIndirectObjectAtTheOffset) {
@@ -225,8 +226,6 @@ TEST(ReadIndirectObject, NeedsAnIndirectObjectAtTheOffset) {
     pdf.Object(1, "<< /Type /Catalog >>");
     int64_t at = pdf.RawObject(2, "<< /Not /AnObject >>\n");
     Parsed parsed(WithTable(pdf));
-    parsed.doc.Reader->SetPosition(at);
-    EXPECT_THROW(parsed.doc.ReadIndirectObject(), ETypeError);
-    parsed.doc.Reader->SetPosition(0);
-    EXPECT_EQ(parsed.doc.ReadIndirectObject(), nullptr);
+    EXPECT_THROW(parsed.loader.ReadIndirectObjectAt(at), ETypeError);
+    EXPECT_EQ(parsed.loader.ReadIndirectObjectAt(0), nullptr);
 }

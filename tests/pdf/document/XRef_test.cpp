@@ -15,9 +15,10 @@ namespace {
 
 // A parsed document over bytes that live as long as it does.
 struct Parsed {
-    explicit Parsed(const std::string& bytes) : stream(bytes) { doc.ParseFile(stream); }
-    TMemoryStream stream;  // declared first: the reader refers to it until the document goes
+    explicit Parsed(const std::string& bytes) : stream(bytes) { loader.ParseFile(stream); }
+    TMemoryStream stream;  // declared first: the reader refers to it until the loader goes
     TqxPDFDocument doc;
+    TqxDocumentLoader loader{doc};
 };
 
 // The minimal objects of a document: catalog 1, page tree 2, page 3.
@@ -27,7 +28,7 @@ void BasicObjects(PdfFileBuilder& pdf) {
     pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
 }
 
-int64_t OffsetOf(const TqxCustomPDFDocument& doc, int n) { return doc.GetObjectOffset(n); }
+int64_t OffsetOf(const Parsed& parsed, int n) { return parsed.loader.GetObjectOffset(n); }
 
 template <class E>
 std::string MessageOf(const std::string& bytes) {
@@ -57,10 +58,10 @@ TEST(XRefTables, NewerSectionsWinAndFreeEntriesHideOlderOnes) {
 
     Parsed parsed(pdf.Bytes());
     EXPECT_NE(old5, new5);
-    EXPECT_EQ(OffsetOf(parsed.doc, 5), new5);
+    EXPECT_EQ(OffsetOf(parsed, 5), new5);
     EXPECT_NE(old7, 0);
-    EXPECT_EQ(OffsetOf(parsed.doc, 7), 0);  // deleted by the update
-    EXPECT_EQ(parsed.doc.XRefIndex.Find(7).Kind, TqxXRefEntry::TKind::Free);
+    EXPECT_EQ(OffsetOf(parsed, 7), 0);  // deleted by the update
+    EXPECT_EQ(parsed.loader.Index().Find(7).Kind, TqxXRefEntry::TKind::Free);
     EXPECT_EQ(parsed.doc.Trailer->RootObjectNumber, 6);  // newest /Root
     ASSERT_TRUE(parsed.doc.Trailer->Info);               // only in the older trailer
     EXPECT_EQ(parsed.doc.Trailer->Info->ObjectNumber, 4);
@@ -79,8 +80,8 @@ TEST(XRefTables, SubsectionWithCountZeroEndsTheTable) {
     pdf.XRefTable(entries, "<< /Size 4 /Root 1 0 R >>", false);
     pdf.StartXRef(at);
     Parsed parsed(pdf.Bytes());
-    EXPECT_TRUE(parsed.doc.XRefIndex.Empty());
-    EXPECT_EQ(OffsetOf(parsed.doc, 1), 0);
+    EXPECT_TRUE(parsed.loader.Index().Empty());
+    EXPECT_EQ(OffsetOf(parsed, 1), 0);
 }
 
 TEST(XRefTables, StartXRefMayPointOneWhiteSpaceByteEarly) {
@@ -118,7 +119,7 @@ TEST(XRefTables, XRefStmIsFollowedWithOrWithoutPrev) {
         if (withPrev) trailer += " /Prev " + std::to_string(first);
         pdf.XRefTable({{0, 'f', 0, 65535}}, trailer + " >>");
         Parsed parsed(pdf.Bytes());
-        EXPECT_EQ(OffsetOf(parsed.doc, 8), eight) << withPrev;
+        EXPECT_EQ(OffsetOf(parsed, 8), eight) << withPrev;
     }
 }
 
@@ -154,8 +155,8 @@ TEST(XRefTables, EntriesEndingInASingleLineFeedAreRead) {
             "trailer\n<< /Size 3 /Root 1 0 R >>\n");
     pdf.StartXRef(at);
     Parsed parsed(pdf.Bytes());
-    EXPECT_EQ(OffsetOf(parsed.doc, 1), one);
-    EXPECT_EQ(OffsetOf(parsed.doc, 2), two);
+    EXPECT_EQ(OffsetOf(parsed, 1), one);
+    EXPECT_EQ(OffsetOf(parsed, 2), two);
     EXPECT_EQ(parsed.doc.Trailer->RootObjectNumber, 1);
 }
 
@@ -192,7 +193,7 @@ TEST(XRefStreams, WidthsAndIndexPlaceEntries) {
         int64_t at = pdf.Stream(20, "/Type /XRef /Size 21 /Root 1 0 R /W " + c.w + " " + c.index, c.data);
         pdf.StartXRef(at);
         Parsed parsed(pdf.Bytes());
-        const TqxXRefIndex& index = parsed.doc.XRefIndex;
+        const TqxXRefIndex& index = parsed.loader.Index();
         size_t filled = 0;
         for (int64_t n = 0; n < index.Size(); ++n) filled += index.Find(n).Kind != TqxXRefEntry::TKind::Unset;
         EXPECT_EQ(filled, c.expected.size()) << c.w << c.index;
@@ -213,9 +214,9 @@ TEST(XRefStreams, NewerFreeEntryReplacesOlderInUseEntryAlongPrev) {
     pdf.XRefStream(11, {{4, 'f', 0, 1}}, "/Size 12 /Prev " + std::to_string(first));
     Parsed parsed(pdf.Bytes());
     EXPECT_NE(four, 0);
-    EXPECT_EQ(parsed.doc.XRefIndex.Find(4).Kind, TqxXRefEntry::TKind::Free);
-    EXPECT_EQ(parsed.doc.GetObjectOffset(4), 0);
-    EXPECT_NE(parsed.doc.GetObjectOffset(3), 0);
+    EXPECT_EQ(parsed.loader.Index().Find(4).Kind, TqxXRefEntry::TKind::Free);
+    EXPECT_EQ(parsed.loader.GetObjectOffset(4), 0);
+    EXPECT_NE(parsed.loader.GetObjectOffset(3), 0);
     EXPECT_EQ(parsed.doc.Trailer->RootObjectNumber, 1);
     EXPECT_EQ(parsed.doc.ObjectStore->LastObjectNumber(), 5);
 }
@@ -227,8 +228,8 @@ TEST(XRefStreams, PrevMayLeadToAClassicTable) {
     int64_t five = pdf.Object(5, "(five)");
     pdf.XRefStream(6, pdf.PendingEntries(), "/Size 7 /Prev " + std::to_string(first));
     Parsed parsed(pdf.Bytes());
-    EXPECT_EQ(OffsetOf(parsed.doc, 5), five);
-    EXPECT_NE(OffsetOf(parsed.doc, 3), 0);
+    EXPECT_EQ(OffsetOf(parsed, 5), five);
+    EXPECT_NE(OffsetOf(parsed, 3), 0);
     EXPECT_EQ(parsed.doc.Trailer->RootObjectNumber, 1);
 }
 
@@ -241,8 +242,8 @@ TEST(XRefStreams, DecodeParmsWithoutAPredictorLeaveTheRowsAlone) {
                             qx::test::Deflate(rows));
     pdf.StartXRef(at);
     Parsed parsed(pdf.Bytes());
-    EXPECT_EQ(parsed.doc.GetObjectOffset(7), 16);
-    EXPECT_EQ(parsed.doc.GetObjectOffset(8), 32);
+    EXPECT_EQ(parsed.loader.GetObjectOffset(7), 16);
+    EXPECT_EQ(parsed.loader.GetObjectOffset(8), 32);
 }
 
 TEST(XRefStreams, WrongWidthsFailCleanly) {
@@ -281,13 +282,11 @@ TEST(PNGPrediction, RowsDecodeByTag) {
     };
     for (const Case& c : cases) {
         TMemoryStream source(c.input);
-        TqxPDFDocument doc;
-        EXPECT_EQ(doc.DecodePNGPrediction(source, c.columns)->Bytes(), c.expected);
+        EXPECT_EQ(TqxDocumentLoader::DecodePNGPrediction(source, c.columns)->Bytes(), c.expected);
     }
     TMemoryStream bad(std::string("\x05\x01\x02", 3));
-    TqxPDFDocument doc;
     try {
-        doc.DecodePNGPrediction(bad, 2);
+        TqxDocumentLoader::DecodePNGPrediction(bad, 2);
         FAIL() << "tag 5 accepted";
     } catch (const qxCstPDFDoc::EImproperPNGAlgorithm& e) {
         EXPECT_STREQ(e.what(), "Improper PNG algorithm tag in stream");
@@ -295,13 +294,13 @@ TEST(PNGPrediction, RowsDecodeByTag) {
 }
 
 TEST(PNGPrediction, PaethPicksTheNearestNeighbour) {
-    EXPECT_EQ(TqxCustomPDFDocument::PaethPredictor(10, 20, 10), 20);  // p = 20: b is exact
-    EXPECT_EQ(TqxCustomPDFDocument::PaethPredictor(20, 10, 10), 20);  // p = 20: a is exact
-    EXPECT_EQ(TqxCustomPDFDocument::PaethPredictor(10, 12, 14), 10);  // p = 8: a nearest
-    EXPECT_EQ(TqxCustomPDFDocument::PaethPredictor(5, 5, 5), 5);      // ties go to a
-    EXPECT_EQ(TqxCustomPDFDocument::PaethPredictor(0, 100, 90), 0);   // p = 10: a nearest
-    EXPECT_EQ(TqxCustomPDFDocument::PaethPredictor(100, 0, 90), 0);   // p = 10: b nearest
-    EXPECT_EQ(TqxCustomPDFDocument::PaethPredictor(50, 60, 55), 55);  // p = 55: c exact
+    EXPECT_EQ(TqxDocumentLoader::PaethPredictor(10, 20, 10), 20);  // p = 20: b is exact
+    EXPECT_EQ(TqxDocumentLoader::PaethPredictor(20, 10, 10), 20);  // p = 20: a is exact
+    EXPECT_EQ(TqxDocumentLoader::PaethPredictor(10, 12, 14), 10);  // p = 8: a nearest
+    EXPECT_EQ(TqxDocumentLoader::PaethPredictor(5, 5, 5), 5);      // ties go to a
+    EXPECT_EQ(TqxDocumentLoader::PaethPredictor(0, 100, 90), 0);   // p = 10: a nearest
+    EXPECT_EQ(TqxDocumentLoader::PaethPredictor(100, 0, 90), 0);   // p = 10: b nearest
+    EXPECT_EQ(TqxDocumentLoader::PaethPredictor(50, 60, 55), 55);  // p = 55: c exact
 }
 
 TEST(ObjectStreams, EachStreamIsReadOnceAndItsObjectsStored) {
@@ -368,7 +367,7 @@ TEST(TrailerValues, FileIdentifierByKind) {
         auto* first = As<TqxPDFStringObject>(parsed.doc.Trailer->ID->GetItem(0));
         ASSERT_TRUE(first);
         EXPECT_EQ(first->Value, "<0123456789ABCDEF0123456789ABCDEF>");
-        EXPECT_FALSE(parsed.doc.PendingID);
+        EXPECT_FALSE(parsed.loader.PendingID());
     }
 }
 

@@ -70,7 +70,7 @@ TEST(PageTree, FlattensThreeLevelsWithInheritedAttributes) {
     EXPECT_EQ(doc.PageMode(), TqxPageMode::pmUseOutlines);
     EXPECT_EQ(doc.PageLayout(), TqxPageLayout::plNone);
     EXPECT_EQ(progress, (std::vector<int>{10, 75, 30, 90, 60, 100}));
-    EXPECT_EQ(doc.Reader, nullptr);
+    EXPECT_FALSE(doc.Loader().IsReading());
 }
 
 struct BrokenTreeCase {

@@ -3,7 +3,9 @@
 // chain into the index (newest first: the newest entry of a number wins),
 // the trailer values (newest first), the file identifier and the objects
 // kept in object streams, and resolves /Encrypt. A damaged file's index is
-// rebuilt instead (qxCstPDFDoc_Repair.cpp).
+// rebuilt instead (qxDocumentLoader_Repair.cpp).
+#include "qxDocumentLoader.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -74,14 +76,15 @@ std::optional<int64_t> ParseDigits(std::string_view digits) {
 
 }  // namespace
 
-void TqxCustomPDFDocument::ParseFile(TStream& fileStream) {
+void TqxDocumentLoader::ParseFile(TStream& fileStream) {
+    parseStarted_ = true;
     try {
-        Reader = std::make_unique<TqxPDFStreamReader>(DocumentID(), &fileStream);
+        Reader = std::make_unique<TqxPDFStreamReader>(doc_.DocumentID(), &fileStream);
         Reader->SetStringsUndecrypted(structureOnly_);
         Reader->SetDamageTolerated(repairing_);
-        // The document keeps its mapped input until it is freed.
+        // The loader keeps its mapped input until it goes.
         Reader->SetStreamDataBorrowed(mappedInput_ && &fileStream == mappedInput_.get());
-        SetPDFVersion(Reader->ReadHeader());
+        doc_.SetPDFVersion(Reader->ReadHeader());
         if (Reader->HeaderOffset() > 0)
             Warning(FormatMessage("%d bytes before the PDF header ignored", Reader->HeaderOffset()));
         if (Reader->HeaderVersionGuessed()) Warning("unknown PDF version read as the newest known one");
@@ -90,24 +93,24 @@ void TqxCustomPDFDocument::ParseFile(TStream& fileStream) {
             RebuildXRef();
         else
             ReadXRefChain(Reader->FindStartXRef());
-        ObjectStore->SetLastObjectNumber(static_cast<int32_t>(XRefIndex.Size()));
+        doc_.ObjectStore->SetLastObjectNumber(static_cast<int32_t>(xrefIndex_.Size()));
         FinishXRefReading();
 
-        if (Trailer->Encrypt && !Trailer->Encrypt->IsNull()) {
-            Trailer->Encrypt = ResolveObjectCopy(Trailer->Encrypt.get());
-            isEncrypted_ = true;
-            CheckSecurityHandler();
+        if (doc_.Trailer->Encrypt && !doc_.Trailer->Encrypt->IsNull()) {
+            doc_.Trailer->Encrypt = ResolveObjectCopy(doc_.Trailer->Encrypt.get());
+            doc_.isEncrypted_ = true;
+            doc_.CheckSecurityHandler();
         } else {
-            isEncrypted_ = false;
+            doc_.isEncrypted_ = false;
         }
     } catch (...) {
         Reader.reset();
         throw;
     }
-    isLoaded_ = true;
+    doc_.isLoaded_ = true;
 }
 
-bool TqxCustomPDFDocument::IsXRefKeywordAt(int64_t offset) {
+bool TqxDocumentLoader::IsXRefKeywordAt(int64_t offset) {
     Reader->SetPosition(offset);
     if (Reader->PeekString(4) == "xref") return true;
     // One white-space byte before the keyword is tolerated.
@@ -119,7 +122,7 @@ bool TqxCustomPDFDocument::IsXRefKeywordAt(int64_t offset) {
     return five.substr(first, last - first) == "xref";
 }
 
-bool TqxCustomPDFDocument::IsDigitAt(int64_t offset) {
+bool TqxDocumentLoader::IsDigitAt(int64_t offset) {
     Reader->SetPosition(offset);
     std::string one = Reader->PeekString(1);
     return !one.empty() && IsDigit(static_cast<uint8_t>(one[0]));
@@ -128,7 +131,7 @@ bool TqxCustomPDFDocument::IsDigitAt(int64_t offset) {
 // Newest section first, along /Prev. Anything that does not hold together
 // (a /Prev that points nowhere, a cycle) raises: the load then rebuilds the
 // table from the objects themselves rather than read a part of it.
-void TqxCustomPDFDocument::ReadXRefChain(int64_t offset) {
+void TqxDocumentLoader::ReadXRefChain(int64_t offset) {
     while (offset >= 0) {
         EnterXRefSection(offset);
         if (IsXRefKeywordAt(offset))
@@ -142,8 +145,8 @@ void TqxCustomPDFDocument::ReadXRefChain(int64_t offset) {
 
 // Object streams of an encrypted file are encrypted like every stream: they
 // can only be read once a password has been accepted.
-void TqxCustomPDFDocument::FinishXRefReading() {
-    bool willBeEncrypted = Trailer->Encrypt && !Trailer->Encrypt->IsNull();
+void TqxDocumentLoader::FinishXRefReading() {
+    bool willBeEncrypted = doc_.Trailer->Encrypt && !doc_.Trailer->Encrypt->IsNull();
     if (hasObjectStreamEntries_) {
         if (willBeEncrypted)
             objectStreamsPending_ = true;
@@ -153,15 +156,15 @@ void TqxCustomPDFDocument::FinishXRefReading() {
     ReadFileIdentifier();
 }
 
-void TqxCustomPDFDocument::EnterXRefSection(int64_t offset) {
+void TqxDocumentLoader::EnterXRefSection(int64_t offset) {
     if (!xrefOffsetsRead_.insert(offset).second)
         throw ECrossReferenceError(FormatMessage("Cross-reference sections form a cycle at offset %d", offset));
     if (static_cast<int>(xrefOffsetsRead_.size()) > kMaxXRefSections)
         throw ECrossReferenceError(FormatMessage("Too many cross-reference sections (%d)", kMaxXRefSections));
 }
 
-void TqxCustomPDFDocument::OfferXRefEntry(int64_t number, const TqxXRefEntry& entry) {
-    if (XRefIndex.Offer(number, entry) && entry.Kind == TqxXRefEntry::TKind::InStream)
+void TqxDocumentLoader::OfferXRefEntry(int64_t number, const TqxXRefEntry& entry) {
+    if (xrefIndex_.Offer(number, entry) && entry.Kind == TqxXRefEntry::TKind::InStream)
         hasObjectStreamEntries_ = true;
 }
 
@@ -169,7 +172,7 @@ void TqxCustomPDFDocument::OfferXRefEntry(int64_t number, const TqxXRefEntry& en
 // file's entries for objects in object streams) and its free entries, in
 // that order: the table's own in-use entries come first, the stream's
 // entries fill what the table leaves out or marks free. Returns /Prev, or -1.
-int64_t TqxCustomPDFDocument::ReadXRefSection(int64_t offset) {
+int64_t TqxDocumentLoader::ReadXRefSection(int64_t offset) {
     Status("Reading Cross-Reference Table");
     Reader->SetPosition(offset);
     std::unique_ptr<TqxPDFDictObject> trailer = Reader->ReadTrailer();
@@ -190,7 +193,7 @@ int64_t TqxCustomPDFDocument::ReadXRefSection(int64_t offset) {
         if (count < 0 || first < 0) throw ECrossReferenceError("Invalid cross-reference subsection");
         CheckObjectRun(first, count);
         SkipToDigit();
-        XRefIndex.Reserve(first + std::min(count, (Reader->Size() - Reader->Position()) / kXRefEntryBytes));
+        xrefIndex_.Reserve(first + std::min(count, (Reader->Size() - Reader->Position()) / kXRefEntryBytes));
         for (int64_t i = 0; i < count; ++i) {
             const TqxTableEntry entry = ReadXRefEntry();
             const int64_t n = first + i;
@@ -217,7 +220,7 @@ int64_t TqxCustomPDFDocument::ReadXRefSection(int64_t offset) {
 // its line end. The line end should be two bytes, but some writers end entries
 // with a single LF: a second byte is taken only when it is white space.
 // Entries whose fields have other widths are read as three tokens.
-TqxCustomPDFDocument::TqxTableEntry TqxCustomPDFDocument::ReadXRefEntry() {
+TqxDocumentLoader::TqxTableEntry TqxDocumentLoader::ReadXRefEntry() {
     const int64_t start = Reader->Position();
     char buffer[kXRefEntryBytes];
     const std::string_view entry(buffer, static_cast<size_t>(Reader->Read(buffer, kXRefEntryBytes)));
@@ -241,7 +244,7 @@ TqxCustomPDFDocument::TqxTableEntry TqxCustomPDFDocument::ReadXRefEntry() {
     return {offset, static_cast<int32_t>(generation), type[0]};
 }
 
-void TqxCustomPDFDocument::SkipToDigit() {
+void TqxDocumentLoader::SkipToDigit() {
     for (;;) {
         std::string next = Reader->PeekString(1);
         if (next.empty() || IsDigit(static_cast<uint8_t>(next[0]))) return;
@@ -252,7 +255,7 @@ void TqxCustomPDFDocument::SkipToDigit() {
 // A cross-reference stream at offset: its trailer values and entries.
 // Returns its /Prev when asked to follow it, else -1 (a hidden stream's
 // /Prev is its table's business).
-int64_t TqxCustomPDFDocument::ReadXRefStream(int64_t offset, bool followPrev) {
+int64_t TqxDocumentLoader::ReadXRefStream(int64_t offset, bool followPrev) {
     Status("Reading Cross-Reference Stream Table");
     Reader->SetPosition(offset);
     std::unique_ptr<TqxPDFIndirectObject> object = ReadIndirectObject();
@@ -266,7 +269,7 @@ int64_t TqxCustomPDFDocument::ReadXRefStream(int64_t offset, bool followPrev) {
     return prev ? IntegerValue(prev, "/Prev") : -1;
 }
 
-void TqxCustomPDFDocument::ReadXRefStreamEntries(TqxPDFStreamObject& stream,
+void TqxDocumentLoader::ReadXRefStreamEntries(TqxPDFStreamObject& stream,
                                                  const std::function<void(int64_t, const TqxXRefEntry&)>& take) {
     if (!stream.Data) throw ECrossReferenceError("Cross-reference stream without data");
     TqxPDFDictObject& dict = *stream.Dict;
@@ -334,15 +337,15 @@ void TqxCustomPDFDocument::ReadXRefStreamEntries(TqxPDFStreamObject& stream,
 
 // The entry bytes of a cross-reference stream: its filters undone, then the
 // PNG predictor when the parameters ask for one.
-std::unique_ptr<TMemoryStream> TqxCustomPDFDocument::DecodeXRefStreamData(TqxPDFStreamObject& stream) {
+std::unique_ptr<TMemoryStream> TqxDocumentLoader::DecodeXRefStreamData(TqxPDFStreamObject& stream) {
     TqxPDFDictObject& dict = *stream.Dict;
-    TqxPDFObject* filter = ObjectStore->Resolve(dict.GetValue("/Filter"));
+    TqxPDFObject* filter = doc_.ObjectStore->Resolve(dict.GetValue("/Filter"));
     if (!filter) return std::make_unique<TMemoryStream>(std::string(stream.Data->Bytes()));
     std::vector<TqxDecodeFilter> filters = GetDecodeFilters(*filter);
     if (std::find(filters.begin(), filters.end(), TqxDecodeFilter::ftDCTDecode) != filters.end())
         return std::make_unique<TMemoryStream>(std::string(stream.Data->Bytes()));
     std::unique_ptr<TMemoryStream> data = DecodeStreamData(*stream.Data, filter);
-    auto* parms = As<TqxPDFDictObject>(ObjectStore->Resolve(dict.GetValue("/DecodeParms")));
+    auto* parms = As<TqxPDFDictObject>(doc_.ObjectStore->Resolve(dict.GetValue("/DecodeParms")));
     if (!parms) return data;
     TqxPDFObject* predictorValue = parms->GetValue("/Predictor");
     int64_t predictor = predictorValue ? IntegerValue(predictorValue, "/Predictor") : 1;
@@ -357,7 +360,7 @@ std::unique_ptr<TMemoryStream> TqxCustomPDFDocument::DecodeXRefStreamData(TqxPDF
     return DecodePNGPrediction(*data, static_cast<int>(columns));
 }
 
-std::unique_ptr<TMemoryStream> TqxCustomPDFDocument::DecodePNGPrediction(TStream& source, int columns) {
+std::unique_ptr<TMemoryStream> TqxDocumentLoader::DecodePNGPrediction(TStream& source, int columns) {
     auto result = std::make_unique<TMemoryStream>();
     std::string prior(static_cast<size_t>(columns), '\0');
     std::string raw(static_cast<size_t>(columns) + 1, '\0');
@@ -391,7 +394,7 @@ std::unique_ptr<TMemoryStream> TqxCustomPDFDocument::DecodePNGPrediction(TStream
     return result;
 }
 
-uint8_t TqxCustomPDFDocument::PaethPredictor(uint8_t a, uint8_t b, uint8_t c) {
+uint8_t TqxDocumentLoader::PaethPredictor(uint8_t a, uint8_t b, uint8_t c) {
     int p = a + b - c;
     int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
     if (pa <= pb && pa <= pc) return a;
@@ -399,61 +402,61 @@ uint8_t TqxCustomPDFDocument::PaethPredictor(uint8_t a, uint8_t b, uint8_t c) {
     return c;
 }
 
-void TqxCustomPDFDocument::TakeTrailerValues(const TqxPDFDictObject& dict) {
-    if (Trailer->RootObjectNumber == -1) {
+void TqxDocumentLoader::TakeTrailerValues(const TqxPDFDictObject& dict) {
+    if (doc_.Trailer->RootObjectNumber == -1) {
         if (TqxPDFObject* root = dict.GetValue("/Root")) {
             auto* ref = As<TqxPDFIndirectReference>(root);
             if (!ref)
                 throw ETypeError(std::string("/Root: expected IndirectReference Object, found ") +
                                  root->GetObjectTypeName());
-            Trailer->RootObjectNumber = ref->ObjectNumber;
+            doc_.Trailer->RootObjectNumber = ref->ObjectNumber;
         }
     }
-    if (!PendingID) {
+    if (!pendingID_) {
         if (TqxPDFObject* id = dict.GetValue("/ID"))
-            PendingID = id->Clone();
+            pendingID_ = id->Clone();
         else
-            Trailer->ID.reset();
+            doc_.Trailer->ID.reset();
     }
-    if (!Trailer->Encrypt) {
-        if (TqxPDFObject* encrypt = dict.GetValue("/Encrypt")) Trailer->Encrypt = encrypt->Clone();
+    if (!doc_.Trailer->Encrypt) {
+        if (TqxPDFObject* encrypt = dict.GetValue("/Encrypt")) doc_.Trailer->Encrypt = encrypt->Clone();
     }
-    if (!Trailer->Info) {
+    if (!doc_.Trailer->Info) {
         if (TqxPDFObject* info = dict.GetValue("/Info")) {
             auto* ref = As<TqxPDFIndirectReference>(info);
             if (!ref)
                 throw ETypeError(std::string("/Info: expected IndirectReference Object, found ") +
                                  info->GetObjectTypeName());
-            Trailer->Info = CloneOf(*ref);
+            doc_.Trailer->Info = CloneOf(*ref);
         }
     }
 }
 
-void TqxCustomPDFDocument::ReadFileIdentifier() {
-    std::unique_ptr<TqxPDFObject> pending = std::move(PendingID);
+void TqxDocumentLoader::ReadFileIdentifier() {
+    std::unique_ptr<TqxPDFObject> pending = std::move(pendingID_);
     if (!pending) return;
     if (auto* ref = As<TqxPDFIndirectReference>(pending.get())) pending = LoadObjectCopy(ref);
     // An identifier of another kind identifies nothing: the file is read as
     // one without, and the save gives it a new one.
     if (auto* array = As<TqxPDFArrayObject>(pending.get()))
-        Trailer->ID = CloneOf(*array);
+        doc_.Trailer->ID = CloneOf(*array);
     else
         Warning("the trailer's /ID is not an array; left out");
 }
 
-void TqxCustomPDFDocument::ReadObjectStreams() {
+void TqxDocumentLoader::ReadObjectStreams() {
     objectStreamsPending_ = false;
     // Each object stream is read once, however many entries name it.
-    std::vector<bool> streamsRead(static_cast<size_t>(XRefIndex.Size()));
+    std::vector<bool> streamsRead(static_cast<size_t>(xrefIndex_.Size()));
     // Objects taken from object streams are walked once all of them are
     // stored, so that a reference between two object streams finds its target.
     std::vector<TqxPDFObject*> toWalk;
     bool infoTaken = false;
-    for (int64_t n = 0; n < XRefIndex.Size(); ++n) {
-        const TqxXRefEntry& entry = XRefIndex.Find(n);
+    for (int64_t n = 0; n < xrefIndex_.Size(); ++n) {
+        const TqxXRefEntry& entry = xrefIndex_.Find(n);
         if (entry.Kind != TqxXRefEntry::TKind::InStream) continue;
         const int64_t stream = entry.OffsetOrStream;
-        if (stream <= 0 || stream >= XRefIndex.Size() || streamsRead[static_cast<size_t>(stream)]) continue;
+        if (stream <= 0 || stream >= xrefIndex_.Size() || streamsRead[static_cast<size_t>(stream)]) continue;
         streamsRead[static_cast<size_t>(stream)] = true;
         try {
             ReadObjectStream(static_cast<int32_t>(stream), toWalk, infoTaken);
@@ -463,13 +466,13 @@ void TqxCustomPDFDocument::ReadObjectStreams() {
         }
     }
     for (TqxPDFObject* value : toWalk) LoadReferencedObjects(value);
-    if (infoTaken) LoadReferencedObjects(&DocInfo().InfoDict());
+    if (infoTaken) LoadReferencedObjects(&doc_.DocInfo().InfoDict());
 }
 
 // The decoded data of object stream `number` with its /N and /First; none
 // when the stream holds nothing that can be read.
-std::unique_ptr<TMemoryStream> TqxCustomPDFDocument::ObjectStreamData(int32_t number, int64_t& count, int64_t& first) {
-    const int64_t offset = XRefIndex.OffsetOf(number);
+std::unique_ptr<TMemoryStream> TqxDocumentLoader::ObjectStreamData(int32_t number, int64_t& count, int64_t& first) {
+    const int64_t offset = xrefIndex_.OffsetOf(number);
     if (offset == 0) {
         Warning(FormatMessage("object stream %d not found; the objects it holds are missing", number));
         return nullptr;
@@ -485,7 +488,7 @@ std::unique_ptr<TMemoryStream> TqxCustomPDFDocument::ObjectStreamData(int32_t nu
     TqxPDFDictObject& dict = *stream->Dict;
 
     std::unique_ptr<TMemoryStream> data;
-    if (TqxPDFObject* filter = ObjectStore->Resolve(dict.GetValue("/Filter"))) {
+    if (TqxPDFObject* filter = doc_.ObjectStore->Resolve(dict.GetValue("/Filter"))) {
         std::vector<TqxDecodeFilter> filters = GetDecodeFilters(*filter);
         if (std::find(filters.begin(), filters.end(), TqxDecodeFilter::ftDCTDecode) != filters.end()) return nullptr;
         data = DecodeStreamData(*stream->Data, filter);
@@ -496,17 +499,17 @@ std::unique_ptr<TMemoryStream> TqxCustomPDFDocument::ObjectStreamData(int32_t nu
     auto* type = As<TqxPDFNameObject>(dict.GetValue("/Type"));
     if (!type || type->Value != "/ObjStm") Warning(FormatMessage("object stream %d has the wrong /Type", number));
 
-    count = IntegerValue(ObjectStore->Resolve(dict.GetValue("/N")), "/N");
-    first = IntegerValue(ObjectStore->Resolve(dict.GetValue("/First")), "/First");
+    count = IntegerValue(doc_.ObjectStore->Resolve(dict.GetValue("/N")), "/N");
+    first = IntegerValue(doc_.ObjectStore->Resolve(dict.GetValue("/First")), "/First");
     return data;
 }
 
-std::vector<int64_t> TqxCustomPDFDocument::ObjectStreamMembers(int32_t number) {
+std::vector<int64_t> TqxDocumentLoader::ObjectStreamMembers(int32_t number) {
     int64_t count = 0, first = 0;
     std::vector<int64_t> members;
     std::unique_ptr<TMemoryStream> data = ObjectStreamData(number, count, first);
     if (!data) return members;
-    TqxPDFStreamReader reader(DocumentID(), data.get());
+    TqxPDFStreamReader reader(doc_.DocumentID(), data.get());
     reader.SetPosition(0);
     for (int64_t i = 0; i < count && reader.Position() < first; ++i) {
         const int64_t objectNumber = TextToInt64(reader.ReadToken());
@@ -520,12 +523,12 @@ std::vector<int64_t> TqxCustomPDFDocument::ObjectStreamMembers(int32_t number) {
 // The members of object stream `number` that the index places in it, each at
 // its own index: a member that a newer section defines elsewhere, or a
 // second member of the same number, is an older version and is passed over.
-void TqxCustomPDFDocument::ReadObjectStream(int32_t number, std::vector<TqxPDFObject*>& toWalk,
+void TqxDocumentLoader::ReadObjectStream(int32_t number, std::vector<TqxPDFObject*>& toWalk,
                                             bool& infoTaken) {
     int64_t count = 0, first = 0;
     std::unique_ptr<TMemoryStream> data = ObjectStreamData(number, count, first);
     if (!data) return;
-    ObjectStreamReader = std::make_unique<TqxPDFStreamReader>(DocumentID(), data.get());
+    ObjectStreamReader = std::make_unique<TqxPDFStreamReader>(doc_.DocumentID(), data.get());
     // The reader refers to data: it must go first, also when a parse below raises.
     struct ReleaseReader {
         std::unique_ptr<TqxPDFStreamReader>& reader;
@@ -537,7 +540,7 @@ void TqxCustomPDFDocument::ReadObjectStream(int32_t number, std::vector<TqxPDFOb
         int64_t objectNumber = TextToInt64(reader.ReadToken());
         int64_t offset = TextToInt64(reader.ReadToken());
         CheckObjectNumber(objectNumber);
-        const TqxXRefEntry& entry = XRefIndex.Find(objectNumber);
+        const TqxXRefEntry& entry = xrefIndex_.Find(objectNumber);
         if (entry.Kind != TqxXRefEntry::TKind::InStream || entry.OffsetOrStream != number ||
             entry.GenerationOrIndex != i)
             continue;
@@ -550,27 +553,27 @@ void TqxCustomPDFDocument::ReadObjectStream(int32_t number, std::vector<TqxPDFOb
         auto* valueDict = As<TqxPDFDictObject>(value.get());
         auto* valueType = valueDict ? As<TqxPDFNameObject>(valueDict->GetValue("/Type")) : nullptr;
         bool isPagesNode = valueType && valueType->Value == "/Pages";
-        if (repairing_ && Trailer->RootObjectNumber <= 0 && valueType && valueType->Value == "/Catalog") {
+        if (repairing_ && doc_.Trailer->RootObjectNumber <= 0 && valueType && valueType->Value == "/Catalog") {
             Warning(FormatMessage("catalog taken from object %d", objectNumber));
-            Trailer->RootObjectNumber = static_cast<int32_t>(objectNumber);
+            doc_.Trailer->RootObjectNumber = static_cast<int32_t>(objectNumber);
         }
-        if (Trailer->Info && objectNumber == Trailer->Info->ObjectNumber) {
+        if (doc_.Trailer->Info && objectNumber == doc_.Trailer->Info->ObjectNumber) {
             if (valueDict) {
-                DocInfo().SetInfoDict(CloneOf(*valueDict));
+                doc_.DocInfo().SetInfoDict(CloneOf(*valueDict));
                 infoTaken = true;
             }
-        } else if (objectNumber == Trailer->RootObjectNumber) {
+        } else if (objectNumber == doc_.Trailer->RootObjectNumber) {
             // The catalog is stored like any object; the model reading walks its entries itself.
-            ObjectStore->Add(std::make_unique<TqxPDFIndirectObject>(
-                DocumentID(), static_cast<int32_t>(objectNumber), 0, std::move(value)));
+            doc_.ObjectStore->Add(std::make_unique<TqxPDFIndirectObject>(
+                doc_.DocumentID(), static_cast<int32_t>(objectNumber), 0, std::move(value)));
         } else {
-            auto stored = std::make_unique<TqxPDFIndirectObject>(DocumentID(), static_cast<int32_t>(objectNumber),
+            auto stored = std::make_unique<TqxPDFIndirectObject>(doc_.DocumentID(), static_cast<int32_t>(objectNumber),
                                                                  0, std::move(value));
             if (!isPagesNode) {
                 stored->IncUseCount();
                 toWalk.push_back(stored->Value.get());
             }
-            ObjectStore->Add(std::move(stored));
+            doc_.ObjectStore->Add(std::move(stored));
         }
     }
 }

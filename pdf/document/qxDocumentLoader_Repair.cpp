@@ -5,6 +5,8 @@
 // by where they stand. The trailer values come from the newest trailer or
 // cross-reference stream that has them; without a usable /Root, the last
 // catalog in the file is the root.
+#include "qxDocumentLoader.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -118,7 +120,7 @@ TqxFileScan ScanFile(std::string_view bytes) {
 
 }  // namespace
 
-void TqxCustomPDFDocument::RebuildXRef() {
+void TqxDocumentLoader::RebuildXRef() {
     Status("Rebuilding Cross-Reference Table");
     const std::optional<std::string_view> bytes = Reader->Stream()->BytesInMemory();
     if (!bytes) throw qxCstPDFDoc::EPDFFileCorruptedError();
@@ -131,7 +133,7 @@ void TqxCustomPDFDocument::RebuildXRef() {
         if (slot >= definedAt.size()) definedAt.resize(slot + 1, -1);
         if (position < definedAt[slot]) return;
         definedAt[slot] = position;
-        XRefIndex.Set(number, entry);
+        xrefIndex_.Set(number, entry);
         if (entry.Kind == TqxXRefEntry::TKind::InStream) hasObjectStreamEntries_ = true;
     };
     for (const TqxScannedObject& object : scan.objects)
@@ -187,7 +189,7 @@ void TqxCustomPDFDocument::RebuildXRef() {
     std::vector<int64_t> catalogs;
     for (const TqxScannedObject& object : scan.objects) {
         if (HasName(object.head, "/Catalog")) catalogs.push_back(object.number);
-        if (HasName(object.head, "/Page") && XRefIndex.OffsetOf(object.number) == object.offset &&
+        if (HasName(object.head, "/Page") && xrefIndex_.OffsetOf(object.number) == object.offset &&
             std::find(pageCandidates_.begin(), pageCandidates_.end(), object.number) == pageCandidates_.end())
             pageCandidates_.push_back(static_cast<int32_t>(object.number));
     }
@@ -198,9 +200,9 @@ void TqxCustomPDFDocument::RebuildXRef() {
 // of the candidates (objects whose text names /Catalog, in file order) that
 // is a catalog becomes the root. Without one, a catalog in an object stream
 // may still become it (see ReadObjectStream).
-void TqxCustomPDFDocument::FindCatalogIfMissing(const std::vector<int64_t>& candidates) {
+void TqxDocumentLoader::FindCatalogIfMissing(const std::vector<int64_t>& candidates) {
     auto isCatalog = [this](int64_t number, bool mustSayCatalog) {
-        const TqxXRefEntry& entry = XRefIndex.Find(number);
+        const TqxXRefEntry& entry = xrefIndex_.Find(number);
         if (entry.Kind == TqxXRefEntry::TKind::InStream) return true;  // read with its stream, later
         if (entry.Kind != TqxXRefEntry::TKind::InFile) return false;
         Reader->SetPosition(entry.OffsetOrStream);
@@ -210,12 +212,12 @@ void TqxCustomPDFDocument::FindCatalogIfMissing(const std::vector<int64_t>& cand
         auto* type = As<TqxPDFNameObject>(dict->GetValue("/Type"));
         return !mustSayCatalog || (type && type->Value == "/Catalog");
     };
-    if (Trailer->RootObjectNumber > 0 && isCatalog(Trailer->RootObjectNumber, false)) return;
-    Trailer->RootObjectNumber = -1;
+    if (doc_.Trailer->RootObjectNumber > 0 && isCatalog(doc_.Trailer->RootObjectNumber, false)) return;
+    doc_.Trailer->RootObjectNumber = -1;
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
         if (!isCatalog(*it, true)) continue;
         Warning(FormatMessage("catalog taken from object %d", *it));
-        Trailer->RootObjectNumber = static_cast<int32_t>(*it);
+        doc_.Trailer->RootObjectNumber = static_cast<int32_t>(*it);
         return;
     }
 }

@@ -2,9 +2,12 @@
 // cross-reference entries give, and everything an object references is loaded
 // depth-first, each object once, counting every visit in its UseCount. The
 // walk keeps its own stack, so no chain of references or nesting in the file
-// can exhaust the call stack.
+// can exhaust the call stack. References the model reading follows go
+// through one resolver with one limit.
+#include "qxDocumentLoader.h"
+
 #include <algorithm>
-#include <unordered_set>
+#include <charconv>
 
 #include "qxAES.h"
 #include "qxCstPDFDoc.h"
@@ -16,8 +19,11 @@ using qxCstPDFDoc::EPDFException;
 
 namespace {
 
-// /Encrypt and /ID are small: deeper nesting is a loop or a hostile file.
-constexpr int kMaxResolveDepth = 64;
+using qxCstPDFDoc::EPDFFileCorruptedError;
+
+// Longer chains of references, and values nested deeper, are a loop or a
+// hostile file; the object store holds its own lookups to the same limit.
+constexpr int kMaxReferenceChain = TqxPDFObjectStore::kMaxReferenceChain;
 // A copy resolves a shared object once per path to it: a few levels of
 // objects listed twice would make billions of copies.
 constexpr int kMaxResolvedReferences = 10000;
@@ -39,9 +45,9 @@ std::optional<int64_t> LengthEntry(const TqxPDFObjectStore& store, TqxPDFObject*
 // is a container whose members are being visited, the value of an object just
 // loaded, or a stream whose data is read once its dictionary (which may hold
 // an indirect /Length) has been walked.
-class TqxCustomPDFDocument::ReferenceWalker {
+class TqxDocumentLoader::ReferenceWalker {
 public:
-    explicit ReferenceWalker(TqxCustomPDFDocument& document) : doc_(document) {}
+    explicit ReferenceWalker(TqxDocumentLoader& loader) : loader_(loader) {}
 
     // What LoadReferencedObjects does with one object.
     void Value(TqxPDFObject* obj) {
@@ -65,40 +71,40 @@ public:
 
     void Reference(TqxPDFIndirectReference* ref) {
         if (ref->ObjectNumber <= 0) {
-            doc_.Warning(FormatMessage("Invalid Object number in PDF (%d)", ref->ObjectNumber));
+            loader_.Warning(FormatMessage("Invalid Object number in PDF (%d)", ref->ObjectNumber));
             return;
         }
-        TqxPDFObjectStore& store = *doc_.ObjectStore;
+        TqxPDFObjectStore& store = *loader_.doc_.ObjectStore;
         if (TqxPDFIndirectObject* found = store.Find(ref)) {
             found->IncUseCount();
             return;
         }
         // Stored under generation 0 but not under the reference's generation:
         // the reference names nothing that can be loaded.
-        if (store.IndexOf(doc_.DocumentID(), ref->ObjectNumber, 0) >= 0) return;
+        if (store.IndexOf(loader_.doc_.DocumentID(), ref->ObjectNumber, 0) >= 0) return;
         // Without an offset there is nothing to read.
-        const int64_t offset = doc_.GetObjectOffset(ref->ObjectNumber);
+        const int64_t offset = loader_.GetObjectOffset(ref->ObjectNumber);
         if (offset == 0) return;
         // An object whose header carries another number than the reference is
         // stored under its header's number; reading it again would never end.
         // A number with an offset has a cross-reference slot.
-        auto& readFromFile = doc_.numbersReadFromFile_;
+        auto& readFromFile = loader_.numbersReadFromFile_;
         const auto slot = static_cast<size_t>(ref->ObjectNumber);
-        if (slot >= readFromFile.size()) readFromFile.resize(static_cast<size_t>(doc_.XRefIndex.Size()));
+        if (slot >= readFromFile.size()) readFromFile.resize(static_cast<size_t>(loader_.xrefIndex_.Size()));
         if (readFromFile[slot]) return;
         readFromFile[slot] = true;
         // Once the model has been read the file is gone: nothing more is loaded.
-        if (!doc_.Reader) return;
+        if (!loader_.Reader) return;
 
-        doc_.Reader->SetPosition(offset);
-        std::unique_ptr<TqxPDFIndirectObject> read = doc_.ParseIndirectObject(ref->ObjectNumber);
+        loader_.Reader->SetPosition(offset);
+        std::unique_ptr<TqxPDFIndirectObject> read = loader_.ParseIndirectObject(ref->ObjectNumber);
         if (!read) return;
         TqxPDFIndirectObject* object = read.get();
         object->IncUseCount();
         // Stored before it is walked, so that a cycle back to it only counts.
         store.Add(std::move(read));
         if (auto* stream = As<TqxPDFStreamObject>(object->Value.get())) {
-            int64_t dataPosition = doc_.Reader->Position();
+            int64_t dataPosition = loader_.Reader->Position();
             stack_.push_back({nullptr, 0, object, dataPosition, false});
             if (!IsCrossReferenceStream(*stream->Dict)) Push(stream->Dict.get());
         } else {
@@ -119,7 +125,7 @@ public:
                 TqxPDFIndirectObject* stream = frame.stream;
                 int64_t position = frame.dataPosition;
                 stack_.pop_back();
-                doc_.AttachStreamData(*stream, position, !doc_.structureOnly_);
+                loader_.AttachStreamData(*stream, position, !loader_.structureOnly_);
             } else if (auto* array = As<TqxPDFArrayObject>(frame.container)) {
                 if (frame.next >= array->Count()) {
                     stack_.pop_back();
@@ -151,7 +157,7 @@ private:
         switch (item->ObjectType()) {
             case TqxPDFObjectType::otArray:
             case TqxPDFObjectType::otDict: Push(item); break;
-            case TqxPDFObjectType::otStream: doc_.Warning("Stream Object found inside Array!"); break;
+            case TqxPDFObjectType::otStream: loader_.Warning("Stream Object found inside Array!"); break;
             case TqxPDFObjectType::otIndirectReference: Reference(static_cast<TqxPDFIndirectReference*>(item)); break;
             default: break;
         }
@@ -180,22 +186,77 @@ private:
             name = str->GetContent();
         else
             name = static_cast<TqxPDFNameObject*>(value)->GetBareName();
-        if (std::unique_ptr<TqxPDFObject> destination = doc_.FindNamedDestination(name))
+        if (std::unique_ptr<TqxPDFObject> destination = loader_.doc_.FindNamedDestination(name))
             dict.SetValueAt(index, std::move(destination));
     }
 
-    TqxCustomPDFDocument& doc_;
+    TqxDocumentLoader& loader_;
     std::vector<Frame> stack_;
 };
 
-int64_t TqxCustomPDFDocument::GetObjectOffset(int32_t objectNumber) const {
-    return XRefIndex.OffsetOf(objectNumber);
+TqxDocumentLoader::TqxDocumentLoader(TqxCustomPDFDocument& document) : doc_(document) {}
+
+TqxDocumentLoader::~TqxDocumentLoader() {
+    // The readers refer to the input: they go first.
+    ObjectStreamReader.reset();
+    Reader.reset();
+}
+
+void TqxDocumentLoader::KeepMappedInput(std::unique_ptr<TMappedFileStream> input) {
+    mappedInput_ = std::move(input);
+    inputReadSinceRelease_ = 0;
+}
+
+std::unique_ptr<TMappedFileStream> TqxDocumentLoader::TakeMappedInput() {
+    ObjectStreamReader.reset();
+    Reader.reset();
+    return std::move(mappedInput_);
+}
+
+void TqxDocumentLoader::SetDecryptor(const TqxPDFDecrypt* decryptor) { Reader->SetDecryptor(decryptor); }
+
+void TqxDocumentLoader::CloseInputFile() {
+    ObjectStreamReader.reset();
+    Reader.reset();
+    if (mappedInput_) mappedInput_->ReleaseResidentPages();
+    // Where each object stands in the file means nothing without the file;
+    // for a large file these lists are megabytes.
+    xrefIndex_.Clear();
+    std::vector<bool>().swap(numbersReadFromFile_);
+}
+
+void TqxDocumentLoader::Warning(const std::string& message) { doc_.Warning(message); }
+
+void TqxDocumentLoader::Status(const std::string& message) { doc_.Status(message); }
+
+void TqxDocumentLoader::CheckObjectHeaders() {
+    auto check = [this](int32_t number, int64_t offset, int32_t generation) {
+        // "n g obj" as a writer puts it, compared in one piece; the offsets
+        // may point at the line break before it.
+        char header[32];
+        char* end = std::to_chars(header, header + 12, number).ptr;
+        *end++ = ' ';
+        end = std::to_chars(end, end + 12, generation).ptr;
+        const std::string_view expected(header, static_cast<size_t>(std::copy_n(" obj", 4, end) - header));
+        Reader->SetPosition(offset);
+        Reader->SkipWhiteSpace();
+        if (Reader->PeekString(static_cast<int64_t>(expected.size())) != expected)
+            throw EPDFFileCorruptedError(FormatMessage("Object %d does not start at its offset", number));
+    };
+    for (int64_t number = 1; number < xrefIndex_.Size(); ++number)
+        if (const TqxXRefEntry& entry = xrefIndex_.Find(number);
+            entry.Kind == TqxXRefEntry::TKind::InFile && entry.OffsetOrStream != 0)
+            check(static_cast<int32_t>(number), entry.OffsetOrStream, entry.GenerationOrIndex);
+}
+
+int64_t TqxDocumentLoader::GetObjectOffset(int32_t objectNumber) const {
+    return xrefIndex_.OffsetOf(objectNumber);
 }
 
 // A file whose entries point at the wrong place is read again from its
 // objects (see LoadFromFile); while that repaired read goes on, an object
 // that cannot be read is left out with a warning, as if it were not there.
-std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ParseIndirectObject(std::optional<int32_t> expectedNumber) {
+std::unique_ptr<TqxPDFIndirectObject> TqxDocumentLoader::ParseIndirectObject(std::optional<int32_t> expectedNumber) {
     if (!Reader || Reader->Position() == 0) return nullptr;  // 0 is the offset of objects without an entry
     const int64_t start = Reader->Position();
     std::unique_ptr<TqxPDFObject> parsed;
@@ -217,7 +278,7 @@ std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ParseIndirectObject(
     return std::unique_ptr<TqxPDFIndirectObject>(static_cast<TqxPDFIndirectObject*>(parsed.release()));
 }
 
-std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ReadIndirectObject(std::optional<int32_t> expectedNumber) {
+std::unique_ptr<TqxPDFIndirectObject> TqxDocumentLoader::ReadIndirectObject(std::optional<int32_t> expectedNumber) {
     std::unique_ptr<TqxPDFIndirectObject> object = ParseIndirectObject(expectedNumber);
     if (!object) return nullptr;
     if (auto* stream = As<TqxPDFStreamObject>(object->Value.get())) {
@@ -228,18 +289,25 @@ std::unique_ptr<TqxPDFIndirectObject> TqxCustomPDFDocument::ReadIndirectObject(s
     return object;
 }
 
+std::unique_ptr<TqxPDFIndirectObject> TqxDocumentLoader::ReadIndirectObjectAt(int64_t offset,
+                                                                             std::optional<int32_t> expectedNumber) {
+    if (!Reader) return nullptr;
+    Reader->SetPosition(offset);
+    return ReadIndirectObject(expectedNumber);
+}
+
 // Reads the data of a stream object whose dictionary has been parsed. A
 // /Length that is missing or names no integer gives way to /Length1, and
 // without that the reader finds the data's end by itself; what it repairs is
 // reported. Data that cannot be found at all leaves the stream without data.
 // Without keepData the data is only checked and passed over: the stream stays
 // without data.
-void TqxCustomPDFDocument::AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition, bool keepData) {
+void TqxDocumentLoader::AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition, bool keepData) {
     auto& stream = static_cast<TqxPDFStreamObject&>(*object.Value);
-    const std::optional<TqxCryptMethod> ownMethod = TakeStreamCryptFilter(*stream.Dict);
+    const std::optional<TqxCryptMethod> ownMethod = doc_.TakeStreamCryptFilter(*stream.Dict);
     const bool decrypt = !IsCrossReferenceStream(*stream.Dict) && !ownMethod;
-    const int64_t length = LengthEntry(*ObjectStore, stream.Dict->GetValue("/Length"))
-                               .value_or(LengthEntry(*ObjectStore, stream.Dict->GetValue("/Length1"))
+    const int64_t length = LengthEntry(*doc_.ObjectStore, stream.Dict->GetValue("/Length"))
+                               .value_or(LengthEntry(*doc_.ObjectStore, stream.Dict->GetValue("/Length1"))
                                              .value_or(TqxPDFStreamReader::kUnknownLength));
     const std::string where = FormatMessage("stream in object %d: ", object.ObjectNumber);
     try {
@@ -247,7 +315,7 @@ void TqxCustomPDFDocument::AttachStreamData(TqxPDFIndirectObject& object, int64_
         const int64_t start = Reader->Position();
         if (keepData) {
             stream.Data = Reader->ReadStreamData(length, object.ObjectNumber, object.GenerationNumber, decrypt);
-            if (ownMethod) DecryptStreamWith(*stream.Data, object, *ownMethod);
+            if (ownMethod) doc_.DecryptStreamWith(*stream.Data, object, *ownMethod);
         } else {
             Reader->SkipStreamData(length);
         }
@@ -265,7 +333,7 @@ void TqxCustomPDFDocument::AttachStreamData(TqxPDFIndirectObject& object, int64_
 // stream data that refers to it once more; those pages count as the
 // process's memory while mapped, and holding all of them would add the
 // file's size to the peak. They are given back every few megabytes.
-void TqxCustomPDFDocument::CountInputRead(int64_t bytes) {
+void TqxDocumentLoader::CountInputRead(int64_t bytes) {
     constexpr int64_t kReleaseEvery = int64_t{2} << 20;
     if (!mappedInput_) return;
     inputReadSinceRelease_ += std::max<int64_t>(bytes, 0);
@@ -274,61 +342,76 @@ void TqxCustomPDFDocument::CountInputRead(int64_t bytes) {
     inputReadSinceRelease_ = 0;
 }
 
-void TqxCustomPDFDocument::LoadReferencedObjects(TqxPDFObject* object) {
+void TqxDocumentLoader::LoadReferencedObjects(TqxPDFObject* object) {
     ReferenceWalker walker(*this);
     walker.Value(object);
     walker.Run();
 }
 
-void TqxCustomPDFDocument::LoadArrayReferences(TqxPDFArrayObject* array) {
+void TqxDocumentLoader::LoadArrayReferences(TqxPDFArrayObject* array) {
     ReferenceWalker walker(*this);
     if (array) walker.Push(array);
     walker.Run();
 }
 
-void TqxCustomPDFDocument::LoadDictReferences(TqxPDFDictObject* dict) {
+void TqxDocumentLoader::LoadDictReferences(TqxPDFDictObject* dict) {
     ReferenceWalker walker(*this);
     if (dict) walker.Push(dict);
     walker.Run();
 }
 
-void TqxCustomPDFDocument::LoadReference(TqxPDFIndirectReference* reference) {
+void TqxDocumentLoader::LoadReference(TqxPDFIndirectReference* reference) {
     ReferenceWalker walker(*this);
     if (reference) walker.Reference(reference);
     walker.Run();
 }
 
-std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::LoadObjectCopy(TqxPDFIndirectReference* reference) {
-    if (!reference) return nullptr;
-    std::unordered_set<int32_t> seen;
-    int32_t number = reference->ObjectNumber;
-    // A reference to a reference is followed iteratively; a loop fails.
-    for (;;) {
-        if (!seen.insert(number).second)
-            throw EPDFException(FormatMessage("Reference cycle at object %d", number));
-        std::unique_ptr<TqxPDFIndirectObject> read;
-        TqxPDFIndirectObject* object = FetchObject(number, read);
-        if (!object) return nullptr;
-        object->IncUseCount();
-        if (auto* next = As<TqxPDFIndirectReference>(object->Value.get())) {
-            number = next->ObjectNumber;
-            continue;
-        }
-        return object->Value ? object->Value->Clone() : nullptr;
-    }
+// ---- the resolver
+
+TqxPDFIndirectObject* TqxDocumentLoader::FetchObject(int32_t objectNumber,
+                                                      std::unique_ptr<TqxPDFIndirectObject>& fresh) {
+    const int index = doc_.ObjectStore->IndexOf(doc_.DocumentID(), objectNumber, 0);
+    if (index >= 0) return doc_.ObjectStore->GetObject(index);
+    if (!Reader || objectNumber <= 0) return nullptr;
+    fresh = ReadIndirectObjectAt(GetObjectOffset(objectNumber), objectNumber);
+    return fresh.get();
 }
 
-std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::ResolveObjectCopy(TqxPDFObject* object) {
+TqxPDFObject* TqxDocumentLoader::FollowReferences(TqxPDFObject* object, bool keep,
+                                                   std::unique_ptr<TqxPDFIndirectObject>& owner) {
+    for (int hops = 0; object && object->IsIndirectReference(); ++hops) {
+        const int32_t number = static_cast<TqxPDFIndirectReference*>(object)->ObjectNumber;
+        if (hops == kMaxReferenceChain)
+            throw EPDFFileCorruptedError(FormatMessage("Reference chain too long or circular (object %d)", number));
+        std::unique_ptr<TqxPDFIndirectObject> fresh;
+        TqxPDFIndirectObject* target = FetchObject(number, fresh);
+        if (!target) return nullptr;
+        target->IncUseCount();
+        object = target->Value.get();
+        if (fresh && keep)
+            doc_.ObjectStore->Add(std::move(fresh));
+        else if (fresh)
+            owner = std::move(fresh);  // the object followed so far is no longer needed
+    }
+    return object;
+}
+
+std::unique_ptr<TqxPDFObject> TqxDocumentLoader::LoadObjectCopy(TqxPDFIndirectReference* reference) {
+    std::unique_ptr<TqxPDFIndirectObject> owner;
+    const TqxPDFObject* value = FollowReferences(reference, false, owner);
+    return value ? value->Clone() : nullptr;
+}
+
+std::unique_ptr<TqxPDFObject> TqxDocumentLoader::ResolveObjectCopy(TqxPDFObject* object) {
     int referencesLeft = kMaxResolvedReferences;
     return ResolveCopy(object, 0, referencesLeft);
 }
 
 // A copy of object in which every reference is replaced by a copy of what it
 // names. A reference that names nothing becomes a null object inside a container.
-std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::ResolveCopy(TqxPDFObject* object, int depth,
-                                                                 int& referencesLeft) {
+std::unique_ptr<TqxPDFObject> TqxDocumentLoader::ResolveCopy(TqxPDFObject* object, int depth, int& referencesLeft) {
     if (!object) return nullptr;
-    if (depth > kMaxResolveDepth)
+    if (depth > kMaxReferenceChain)
         throw EPDFException(FormatMessage("Object references nested too deeply (%d)", depth));
     auto orNull = [](std::unique_ptr<TqxPDFObject> value) -> std::unique_ptr<TqxPDFObject> {
         return value ? std::move(value) : std::make_unique<TqxPDFNullObject>();
@@ -349,12 +432,9 @@ std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::ResolveCopy(TqxPDFObject* ob
         case TqxPDFObjectType::otIndirectReference: {
             if (--referencesLeft < 0)
                 throw EPDFException(FormatMessage("Object references repeated more than %d times", kMaxResolvedReferences));
-            std::unique_ptr<TqxPDFIndirectObject> read;
-            TqxPDFIndirectObject* target =
-                FetchObject(static_cast<TqxPDFIndirectReference*>(object)->ObjectNumber, read);
-            if (!target) return nullptr;
-            target->IncUseCount();
-            return ResolveCopy(target->Value.get(), depth + 1, referencesLeft);
+            std::unique_ptr<TqxPDFIndirectObject> owner;
+            TqxPDFObject* target = FollowReferences(object, false, owner);
+            return ResolveCopy(target, depth + 1, referencesLeft);
         }
         case TqxPDFObjectType::otIndirectObject:
             return ResolveCopy(static_cast<TqxPDFIndirectObject*>(object)->Value.get(), depth + 1, referencesLeft);
