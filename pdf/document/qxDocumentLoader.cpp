@@ -94,9 +94,9 @@ public:
         if (readFromFile[slot]) return;
         readFromFile[slot] = true;
         // Once the model has been read the file is gone: nothing more is loaded.
-        if (!loader_.Reader) return;
+        if (!loader_.reader_) return;
 
-        loader_.Reader->SetPosition(offset);
+        loader_.reader_->SetPosition(offset);
         std::unique_ptr<TqxPDFIndirectObject> read = loader_.ParseIndirectObject(ref->ObjectNumber);
         if (!read) return;
         TqxPDFIndirectObject* object = read.get();
@@ -104,7 +104,7 @@ public:
         // Stored before it is walked, so that a cycle back to it only counts.
         store.Add(std::move(read));
         if (auto* stream = As<TqxPDFStreamObject>(object->Value.get())) {
-            int64_t dataPosition = loader_.Reader->Position();
+            int64_t dataPosition = loader_.reader_->Position();
             stack_.push_back({nullptr, 0, object, dataPosition, false});
             if (!IsCrossReferenceStream(*stream->Dict)) Push(stream->Dict.get());
         } else {
@@ -198,8 +198,8 @@ TqxDocumentLoader::TqxDocumentLoader(TqxCustomPDFDocument& document) : doc_(docu
 
 TqxDocumentLoader::~TqxDocumentLoader() {
     // The readers refer to the input: they go first.
-    ObjectStreamReader.reset();
-    Reader.reset();
+    objectStreamReader_.reset();
+    reader_.reset();
 }
 
 void TqxDocumentLoader::KeepMappedInput(std::unique_ptr<TMappedFileStream> input) {
@@ -208,16 +208,16 @@ void TqxDocumentLoader::KeepMappedInput(std::unique_ptr<TMappedFileStream> input
 }
 
 std::unique_ptr<TMappedFileStream> TqxDocumentLoader::TakeMappedInput() {
-    ObjectStreamReader.reset();
-    Reader.reset();
+    objectStreamReader_.reset();
+    reader_.reset();
     return std::move(mappedInput_);
 }
 
-void TqxDocumentLoader::SetDecryptor(const TqxPDFDecrypt* decryptor) { Reader->SetDecryptor(decryptor); }
+void TqxDocumentLoader::SetDecryptor(const TqxPDFDecrypt* decryptor) { reader_->SetDecryptor(decryptor); }
 
 void TqxDocumentLoader::CloseInputFile() {
-    ObjectStreamReader.reset();
-    Reader.reset();
+    objectStreamReader_.reset();
+    reader_.reset();
     if (mappedInput_) mappedInput_->ReleaseResidentPages();
     // Where each object stands in the file means nothing without the file;
     // for a large file these lists are megabytes.
@@ -238,9 +238,9 @@ void TqxDocumentLoader::CheckObjectHeaders() {
         *end++ = ' ';
         end = std::to_chars(end, end + 12, generation).ptr;
         const std::string_view expected(header, static_cast<size_t>(std::copy_n(" obj", 4, end) - header));
-        Reader->SetPosition(offset);
-        Reader->SkipWhiteSpace();
-        if (Reader->PeekString(static_cast<int64_t>(expected.size())) != expected)
+        reader_->SetPosition(offset);
+        reader_->SkipWhiteSpace();
+        if (reader_->PeekString(static_cast<int64_t>(expected.size())) != expected)
             throw EPDFFileCorruptedError(FormatMessage("Object %d does not start at its offset", number));
     };
     for (int64_t number = 1; number < xrefIndex_.Size(); ++number)
@@ -257,12 +257,12 @@ int64_t TqxDocumentLoader::GetObjectOffset(int32_t objectNumber) const {
 // objects (see LoadFromFile); while that repaired read goes on, an object
 // that cannot be read is left out with a warning, as if it were not there.
 std::unique_ptr<TqxPDFIndirectObject> TqxDocumentLoader::ParseIndirectObject(std::optional<int32_t> expectedNumber) {
-    if (!Reader || Reader->Position() == 0) return nullptr;  // 0 is the offset of objects without an entry
-    const int64_t start = Reader->Position();
+    if (!reader_ || reader_->Position() == 0) return nullptr;  // 0 is the offset of objects without an entry
+    const int64_t start = reader_->Position();
     std::unique_ptr<TqxPDFObject> parsed;
     try {
-        parsed = Reader->ParseObject();
-        CountInputRead(Reader->Position() - start);
+        parsed = reader_->ParseObject();
+        CountInputRead(reader_->Position() - start);
         if (!As<TqxPDFIndirectObject>(parsed.get()))
             throw ETypeError(std::string("Expected Indirect Object, found ") +
                              (parsed ? parsed->GetObjectTypeName() : "nothing"));
@@ -282,7 +282,7 @@ std::unique_ptr<TqxPDFIndirectObject> TqxDocumentLoader::ReadIndirectObject(std:
     std::unique_ptr<TqxPDFIndirectObject> object = ParseIndirectObject(expectedNumber);
     if (!object) return nullptr;
     if (auto* stream = As<TqxPDFStreamObject>(object->Value.get())) {
-        int64_t dataPosition = Reader->Position();
+        int64_t dataPosition = reader_->Position();
         if (!IsCrossReferenceStream(*stream->Dict)) LoadDictReferences(stream->Dict.get());
         AttachStreamData(*object, dataPosition);
     }
@@ -291,8 +291,8 @@ std::unique_ptr<TqxPDFIndirectObject> TqxDocumentLoader::ReadIndirectObject(std:
 
 std::unique_ptr<TqxPDFIndirectObject> TqxDocumentLoader::ReadIndirectObjectAt(int64_t offset,
                                                                              std::optional<int32_t> expectedNumber) {
-    if (!Reader) return nullptr;
-    Reader->SetPosition(offset);
+    if (!reader_) return nullptr;
+    reader_->SetPosition(offset);
     return ReadIndirectObject(expectedNumber);
 }
 
@@ -311,22 +311,22 @@ void TqxDocumentLoader::AttachStreamData(TqxPDFIndirectObject& object, int64_t d
                                              .value_or(TqxPDFStreamReader::kUnknownLength));
     const std::string where = FormatMessage("stream in object %d: ", object.ObjectNumber);
     try {
-        Reader->SetPosition(dataPosition);
-        const int64_t start = Reader->Position();
+        reader_->SetPosition(dataPosition);
+        const int64_t start = reader_->Position();
         if (keepData) {
-            stream.Data = Reader->ReadStreamData(length, object.ObjectNumber, object.GenerationNumber, decrypt);
+            stream.Data = reader_->ReadStreamData(length, object.ObjectNumber, object.GenerationNumber, decrypt);
             if (ownMethod) doc_.DecryptStreamWith(*stream.Data, object, *ownMethod);
         } else {
-            Reader->SkipStreamData(length);
+            reader_->SkipStreamData(length);
         }
-        CountInputRead(Reader->Position() - start);
+        CountInputRead(reader_->Position() - start);
     } catch (const EAESDecryptError&) {
         throw;  // the data is found, but cannot be decrypted
     } catch (const Exception& error) {
         Warning(where + error.what() + "; the stream is left without data");
         return;
     }
-    if (!Reader->StreamRepair().empty()) Warning(where + Reader->StreamRepair());
+    if (!reader_->StreamRepair().empty()) Warning(where + reader_->StreamRepair());
 }
 
 // A load touches every byte of a mapped input once, and a save touches the
@@ -372,7 +372,7 @@ TqxPDFIndirectObject* TqxDocumentLoader::FetchObject(int32_t objectNumber,
                                                       std::unique_ptr<TqxPDFIndirectObject>& fresh) {
     const int index = doc_.ObjectStore->IndexOf(doc_.DocumentID(), objectNumber, 0);
     if (index >= 0) return doc_.ObjectStore->GetObject(index);
-    if (!Reader || objectNumber <= 0) return nullptr;
+    if (!reader_ || objectNumber <= 0) return nullptr;
     fresh = ReadIndirectObjectAt(GetObjectOffset(objectNumber), objectNumber);
     return fresh.get();
 }

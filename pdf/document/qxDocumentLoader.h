@@ -53,7 +53,7 @@ public:
     bool ParseStarted() const { return parseStarted_; }
     // Whether objects can still be read from the file: false before the
     // parse and once the model has been read.
-    bool IsReading() const { return Reader != nullptr; }
+    bool IsReading() const { return reader_ != nullptr; }
 
     // ---- the parse step of a load
     // The header, the cross-reference data, the trailer values and, when the
@@ -70,7 +70,7 @@ public:
     // The objects a rebuilt file names /Page, in file order.
     const std::vector<int32_t>& PageCandidates() const { return pageCandidates_; }
     // The reader goes once the model is read: every object needed is stored.
-    void ReleaseReader() { Reader.reset(); }
+    void ReleaseReader() { reader_.reset(); }
     // Lets go of the input file and of everything that only locates objects in it.
     void CloseInputFile();
     // Counts bytes taken from the mapped input; see the definition.
@@ -164,8 +164,8 @@ private:
     TqxCustomPDFDocument& doc_;
     // Declared first, so that it goes last: what was read refers to its bytes.
     std::unique_ptr<TMappedFileStream> mappedInput_;
-    std::unique_ptr<TqxPDFStreamReader> Reader;
-    std::unique_ptr<TqxPDFStreamReader> ObjectStreamReader;  // while one object stream is read
+    std::unique_ptr<TqxPDFStreamReader> reader_;
+    std::unique_ptr<TqxPDFStreamReader> objectStreamReader_;  // while one object stream is read
     TqxXRefIndex xrefIndex_;  // where each object of the input is now
     std::unique_ptr<TqxPDFObject> pendingID_;
     bool parseStarted_ = false;           // a parse began

@@ -122,7 +122,7 @@ TqxFileScan ScanFile(std::string_view bytes) {
 
 void TqxDocumentLoader::RebuildXRef() {
     Status("Rebuilding Cross-Reference Table");
-    const std::optional<std::string_view> bytes = Reader->Stream()->BytesInMemory();
+    const std::optional<std::string_view> bytes = reader_->Stream()->BytesInMemory();
     if (!bytes) throw qxCstPDFDoc::EPDFFileCorruptedError();
     const TqxFileScan scan = ScanFile(*bytes);
 
@@ -143,15 +143,15 @@ void TqxDocumentLoader::RebuildXRef() {
     std::vector<std::pair<int64_t, std::unique_ptr<TqxPDFDictObject>>> trailers;
     for (int64_t at : scan.trailers) {
         try {
-            Reader->SetPosition(at);
-            trailers.emplace_back(at, Reader->ReadTrailer());
+            reader_->SetPosition(at);
+            trailers.emplace_back(at, reader_->ReadTrailer());
         } catch (const Exception&) {
         }
     }
     for (const TqxScannedObject& object : scan.objects) {
         if (!HasName(object.head, "/XRef")) continue;
         try {
-            Reader->SetPosition(object.offset);
+            reader_->SetPosition(object.offset);
             std::unique_ptr<TqxPDFIndirectObject> read = ReadIndirectObject(static_cast<int32_t>(object.number));
             auto* stream = read ? As<TqxPDFStreamObject>(read->Value.get()) : nullptr;
             if (!stream || !IsCrossReferenceStream(*stream->Dict)) continue;
@@ -205,7 +205,7 @@ void TqxDocumentLoader::FindCatalogIfMissing(const std::vector<int64_t>& candida
         const TqxXRefEntry& entry = xrefIndex_.Find(number);
         if (entry.Kind == TqxXRefEntry::TKind::InStream) return true;  // read with its stream, later
         if (entry.Kind != TqxXRefEntry::TKind::InFile) return false;
-        Reader->SetPosition(entry.OffsetOrStream);
+        reader_->SetPosition(entry.OffsetOrStream);
         std::unique_ptr<TqxPDFIndirectObject> object = ParseIndirectObject(static_cast<int32_t>(number));
         auto* dict = object ? As<TqxPDFDictObject>(object->Value.get()) : nullptr;
         if (!dict || !dict->GetValue("/Pages")) return false;

@@ -79,20 +79,20 @@ std::optional<int64_t> ParseDigits(std::string_view digits) {
 void TqxDocumentLoader::ParseFile(TStream& fileStream) {
     parseStarted_ = true;
     try {
-        Reader = std::make_unique<TqxPDFStreamReader>(doc_.DocumentID(), &fileStream);
-        Reader->SetStringsUndecrypted(structureOnly_);
-        Reader->SetDamageTolerated(repairing_);
+        reader_ = std::make_unique<TqxPDFStreamReader>(doc_.DocumentID(), &fileStream);
+        reader_->SetStringsUndecrypted(structureOnly_);
+        reader_->SetDamageTolerated(repairing_);
         // The loader keeps its mapped input until it goes.
-        Reader->SetStreamDataBorrowed(mappedInput_ && &fileStream == mappedInput_.get());
-        doc_.SetPDFVersion(Reader->ReadHeader());
-        if (Reader->HeaderOffset() > 0)
-            Warning(FormatMessage("%d bytes before the PDF header ignored", Reader->HeaderOffset()));
-        if (Reader->HeaderVersionGuessed()) Warning("unknown PDF version read as the newest known one");
+        reader_->SetStreamDataBorrowed(mappedInput_ && &fileStream == mappedInput_.get());
+        doc_.SetPDFVersion(reader_->ReadHeader());
+        if (reader_->HeaderOffset() > 0)
+            Warning(FormatMessage("%d bytes before the PDF header ignored", reader_->HeaderOffset()));
+        if (reader_->HeaderVersionGuessed()) Warning("unknown PDF version read as the newest known one");
         xrefOffsetsRead_.clear();
         if (repairing_)
             RebuildXRef();
         else
-            ReadXRefChain(Reader->FindStartXRef());
+            ReadXRefChain(reader_->FindStartXRef());
         doc_.ObjectStore->SetLastObjectNumber(static_cast<int32_t>(xrefIndex_.Size()));
         FinishXRefReading();
 
@@ -104,17 +104,17 @@ void TqxDocumentLoader::ParseFile(TStream& fileStream) {
             doc_.isEncrypted_ = false;
         }
     } catch (...) {
-        Reader.reset();
+        reader_.reset();
         throw;
     }
     doc_.isLoaded_ = true;
 }
 
 bool TqxDocumentLoader::IsXRefKeywordAt(int64_t offset) {
-    Reader->SetPosition(offset);
-    if (Reader->PeekString(4) == "xref") return true;
+    reader_->SetPosition(offset);
+    if (reader_->PeekString(4) == "xref") return true;
     // One white-space byte before the keyword is tolerated.
-    std::string five = Reader->PeekString(5);
+    std::string five = reader_->PeekString(5);
     auto blank = [](char c) { return static_cast<uint8_t>(c) <= 32; };
     size_t first = 0, last = five.size();
     while (first < last && blank(five[first])) ++first;
@@ -123,8 +123,8 @@ bool TqxDocumentLoader::IsXRefKeywordAt(int64_t offset) {
 }
 
 bool TqxDocumentLoader::IsDigitAt(int64_t offset) {
-    Reader->SetPosition(offset);
-    std::string one = Reader->PeekString(1);
+    reader_->SetPosition(offset);
+    std::string one = reader_->PeekString(1);
     return !one.empty() && IsDigit(static_cast<uint8_t>(one[0]));
 }
 
@@ -174,26 +174,26 @@ void TqxDocumentLoader::OfferXRefEntry(int64_t number, const TqxXRefEntry& entry
 // entries fill what the table leaves out or marks free. Returns /Prev, or -1.
 int64_t TqxDocumentLoader::ReadXRefSection(int64_t offset) {
     Status("Reading Cross-Reference Table");
-    Reader->SetPosition(offset);
-    std::unique_ptr<TqxPDFDictObject> trailer = Reader->ReadTrailer();
+    reader_->SetPosition(offset);
+    std::unique_ptr<TqxPDFDictObject> trailer = reader_->ReadTrailer();
     TakeTrailerValues(*trailer);
 
     std::vector<std::pair<int64_t, int32_t>> freeEntries;
-    Reader->SetPosition(offset);
+    reader_->SetPosition(offset);
     SkipToDigit();
     for (;;) {
-        int64_t first = TextToInt64(Reader->ReadToken());
-        int64_t count = TextToInt64(Reader->ReadToken());
+        int64_t first = TextToInt64(reader_->ReadToken());
+        int64_t count = TextToInt64(reader_->ReadToken());
         // Three numbers on the line: an entry where a subsection header
         // belongs, so the count before it was wrong.
-        Reader->SkipWhiteSpace();
-        if (const std::string next = Reader->PeekString(1); next == "n" || next == "f")
+        reader_->SkipWhiteSpace();
+        if (const std::string next = reader_->PeekString(1); next == "n" || next == "f")
             throw ECrossReferenceError("Invalid cross-reference subsection");
         if (count == 0) break;
         if (count < 0 || first < 0) throw ECrossReferenceError("Invalid cross-reference subsection");
         CheckObjectRun(first, count);
         SkipToDigit();
-        xrefIndex_.Reserve(first + std::min(count, (Reader->Size() - Reader->Position()) / kXRefEntryBytes));
+        xrefIndex_.Reserve(first + std::min(count, (reader_->Size() - reader_->Position()) / kXRefEntryBytes));
         for (int64_t i = 0; i < count; ++i) {
             const TqxTableEntry entry = ReadXRefEntry();
             const int64_t n = first + i;
@@ -202,8 +202,8 @@ int64_t TqxDocumentLoader::ReadXRefSection(int64_t offset) {
             else
                 OfferXRefEntry(n, TqxXRefEntry::InFile(entry.offset, entry.generation));
         }
-        Reader->SkipWhiteSpace();
-        if (Reader->PeekString(7) == "trailer") break;
+        reader_->SkipWhiteSpace();
+        if (reader_->PeekString(7) == "trailer") break;
     }
 
     if (TqxPDFObject* xrefStm = trailer->GetValue("/XRefStm")) {
@@ -221,24 +221,24 @@ int64_t TqxDocumentLoader::ReadXRefSection(int64_t offset) {
 // with a single LF: a second byte is taken only when it is white space.
 // Entries whose fields have other widths are read as three tokens.
 TqxDocumentLoader::TqxTableEntry TqxDocumentLoader::ReadXRefEntry() {
-    const int64_t start = Reader->Position();
+    const int64_t start = reader_->Position();
     char buffer[kXRefEntryBytes];
-    const std::string_view entry(buffer, static_cast<size_t>(Reader->Read(buffer, kXRefEntryBytes)));
+    const std::string_view entry(buffer, static_cast<size_t>(reader_->Read(buffer, kXRefEntryBytes)));
     if (entry.size() == kXRefEntryBytes && entry[10] == ' ' && entry[16] == ' ' &&
         (entry[17] == 'n' || entry[17] == 'f') && static_cast<uint8_t>(entry[18]) <= ' ') {
         const auto offset = ParseDigits(entry.substr(0, 10));
         const auto generation = ParseDigits(entry.substr(11, 5));
         if (offset && generation) {
-            std::string next = Reader->PeekString(1);
-            if (!next.empty() && (next[0] == ' ' || next[0] == '\r' || next[0] == '\n')) Reader->Skip(1);
+            std::string next = reader_->PeekString(1);
+            if (!next.empty() && (next[0] == ' ' || next[0] == '\r' || next[0] == '\n')) reader_->Skip(1);
             return {*offset, static_cast<int32_t>(*generation), entry[17]};
         }
     }
-    Reader->SetPosition(start);
-    Reader->SkipWhiteSpace();
-    const int64_t offset = TextToInt64(Reader->ReadToken());
-    const int64_t generation = TextToInt64(Reader->ReadToken());
-    const std::string type = Reader->ReadToken();
+    reader_->SetPosition(start);
+    reader_->SkipWhiteSpace();
+    const int64_t offset = TextToInt64(reader_->ReadToken());
+    const int64_t generation = TextToInt64(reader_->ReadToken());
+    const std::string type = reader_->ReadToken();
     if ((type != "n" && type != "f") || generation < 0 || generation > 65535 || offset < 0)
         throw EPDFFileCorruptedError("File is corrupted");
     return {offset, static_cast<int32_t>(generation), type[0]};
@@ -246,9 +246,9 @@ TqxDocumentLoader::TqxTableEntry TqxDocumentLoader::ReadXRefEntry() {
 
 void TqxDocumentLoader::SkipToDigit() {
     for (;;) {
-        std::string next = Reader->PeekString(1);
+        std::string next = reader_->PeekString(1);
         if (next.empty() || IsDigit(static_cast<uint8_t>(next[0]))) return;
-        Reader->Skip(1);
+        reader_->Skip(1);
     }
 }
 
@@ -257,7 +257,7 @@ void TqxDocumentLoader::SkipToDigit() {
 // /Prev is its table's business).
 int64_t TqxDocumentLoader::ReadXRefStream(int64_t offset, bool followPrev) {
     Status("Reading Cross-Reference Stream Table");
-    Reader->SetPosition(offset);
+    reader_->SetPosition(offset);
     std::unique_ptr<TqxPDFIndirectObject> object = ReadIndirectObject();
     auto* stream = object ? As<TqxPDFStreamObject>(object->Value.get()) : nullptr;
     if (!stream)
@@ -477,7 +477,7 @@ std::unique_ptr<TMemoryStream> TqxDocumentLoader::ObjectStreamData(int32_t numbe
         Warning(FormatMessage("object stream %d not found; the objects it holds are missing", number));
         return nullptr;
     }
-    Reader->SetPosition(offset);
+    reader_->SetPosition(offset);
     std::unique_ptr<TqxPDFIndirectObject> object = ReadIndirectObject(number);
     if (!object) return nullptr;
     auto* stream = As<TqxPDFStreamObject>(object->Value.get());
@@ -528,13 +528,13 @@ void TqxDocumentLoader::ReadObjectStream(int32_t number, std::vector<TqxPDFObjec
     int64_t count = 0, first = 0;
     std::unique_ptr<TMemoryStream> data = ObjectStreamData(number, count, first);
     if (!data) return;
-    ObjectStreamReader = std::make_unique<TqxPDFStreamReader>(doc_.DocumentID(), data.get());
+    objectStreamReader_ = std::make_unique<TqxPDFStreamReader>(doc_.DocumentID(), data.get());
     // The reader refers to data: it must go first, also when a parse below raises.
     struct ReleaseReader {
         std::unique_ptr<TqxPDFStreamReader>& reader;
         ~ReleaseReader() { reader.reset(); }
-    } releaseReader{ObjectStreamReader};
-    TqxPDFStreamReader& reader = *ObjectStreamReader;
+    } releaseReader{objectStreamReader_};
+    TqxPDFStreamReader& reader = *objectStreamReader_;
     reader.SetPosition(0);
     for (int64_t i = 0; i < count; ++i) {
         int64_t objectNumber = TextToInt64(reader.ReadToken());

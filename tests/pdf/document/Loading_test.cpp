@@ -2,6 +2,8 @@
 // with use counts, warnings, cycles and chains too long for any call stack.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "PdfFileBuilder.h"
 #include "qxPDFDoc.h"
 
@@ -196,6 +198,50 @@ TEST(LoadObjectCopy, FollowsReferencesToReferencesAndStopsAtLoops) {
     EXPECT_THROW(parsed.loader.LoadObjectCopy(&four), qxCstPDFDoc::EPDFException);
     TqxPDFIndirectReference absent(parsed.doc.DocumentID(), 60, 0);
     EXPECT_EQ(parsed.loader.LoadObjectCopy(&absent), nullptr);
+}
+
+// References to references: every way of following them, in the loader and
+// in the store, stops at the same length of chain.
+TEST(References, EveryResolverFollowsChainsToTheSameLimit) {
+    constexpr int kLimit = TqxPDFObjectStore::kMaxReferenceChain;
+    for (int length : {kLimit, kLimit + 1}) {
+        SCOPED_TRACE(length);
+        // The reference to object 2 is the first of the chain; objects 2 to
+        // length hold the others, and object length + 1 the value.
+        PdfFileBuilder pdf;
+        pdf.Object(1, "<< /Type /Catalog >>");
+        for (int n = 2; n <= length; ++n) pdf.Object(n, std::to_string(n + 1) + " 0 R");
+        pdf.Object(length + 1, "(end)");
+        pdf.Table("<< /Size " + std::to_string(length + 2) + " /Root 1 0 R >>");
+        Parsed parsed(pdf.Bytes());
+        TqxPDFIndirectReference start(parsed.doc.DocumentID(), 2, 0);
+        std::unique_ptr<TqxPDFIndirectObject> owner;
+        const std::vector<std::function<const TqxPDFObject*()>> resolvers = {
+            [&] { return parsed.loader.FollowReferences(&start, false, owner); },
+            [&] { owner = std::make_unique<TqxPDFIndirectObject>(0, 0, 0, parsed.loader.LoadObjectCopy(&start));
+                  return owner->Value.get(); },
+            [&] { owner = std::make_unique<TqxPDFIndirectObject>(0, 0, 0, parsed.loader.ResolveObjectCopy(&start));
+                  return owner->Value.get(); },
+            [&] { parsed.loader.LoadReferencedObjects(&start);
+                  return parsed.doc.ObjectStore->Resolve(&start); },
+        };
+        for (size_t i = 0; i < resolvers.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (length == kLimit) {
+                const auto* value = As<TqxPDFStringObject>(resolvers[i]());
+                ASSERT_TRUE(value);
+                EXPECT_EQ(value->GetContent(), "end");
+                continue;
+            }
+            try {
+                resolvers[i]();
+                ADD_FAILURE() << "followed";
+            } catch (const Exception& e) {
+                EXPECT_STREQ(e.what(), FormatMessage("Reference chain too long or circular (object %d)",
+                                                     kLimit + 2).c_str());
+            }
+        }
+    }
 }
 
 TEST(ResolveObjectCopy, ReferenceLoopsFailCleanly) {
