@@ -72,7 +72,7 @@ void TqxCustomPDFDocument::InitDocument() {
     compression_ = TqxCompression{};
     pdfVersion_ = TqxPDFVersion::pvPDF14;
 
-    docInfo_ = std::make_unique<TqxPDFInfo>();
+    Information = std::make_unique<TqxPDFInfo>();
     Catalog = std::make_unique<TqxPDFCatalog>();
     Trailer = std::make_unique<TqxPDFTrailer>();
 
@@ -87,7 +87,7 @@ void TqxCustomPDFDocument::FreeDocument() {
     PageList.clear();
     Trailer.reset();
     Catalog.reset();
-    docInfo_.reset();
+    Information.reset();
     encryption_.reset();
     // The reader refers to the decryptor: it goes first.
     if (loader_) loader_->CloseInputFile();

@@ -26,6 +26,7 @@
 
 #include "qxCstPDFDocErrors.h"
 #include "qxDocumentLoader.h"
+#include "qxDocumentModel.h"
 #include "qxObjectArena.h"
 #include "qxObjectList.h"
 #include "qxObjectTextBuilder.h"
@@ -101,98 +102,6 @@ struct TqxSecurityHandlerInfo {
     bool EncryptMetadata = true;
 };
 
-// ---------------------------------------------------------------------------
-// Document information (the /Info dictionary) with its eight standard entries.
-// It holds plain text: a saved file gets its entries encrypted by the writer.
-class TqxPDFInfo {
-public:
-    TqxPDFInfo();
-
-    TqxPDFDictObject& InfoDict() { return *infoDict_; }
-    const TqxPDFDictObject& InfoDict() const { return *infoDict_; }
-    // Takes over the file's information dictionary.
-    void SetInfoDict(std::unique_ptr<TqxPDFDictObject> dict);
-
-    std::u16string Title() const;
-    std::u16string Author() const;
-    std::u16string Subject() const;
-    std::u16string Keywords() const;
-    std::u16string Creator() const;
-    std::u16string Producer() const;
-    std::string CreationDate() const;
-    std::string ModDate() const;
-
-    void SetTitle(const std::u16string& value);
-    void SetAuthor(const std::u16string& value);
-    void SetSubject(const std::u16string& value);
-    void SetKeywords(const std::u16string& value);
-    void SetCreator(const std::u16string& value);
-    void SetProducer(const std::u16string& value);
-    void SetCreationDate(const std::string& value);
-    void SetModDate(const std::string& value);
-
-    // Whether key holds a text string one of the setters stored; the writer
-    // writes those as literal strings, and every other value as it is.
-    bool IsSetText(std::string_view key) const { return setKeys_.count(std::string(key)) != 0; }
-
-private:
-    // Stores a value as a text string (UTF-16BE after its marker) under key.
-    void StoreText(std::string_view key, const std::u16string& value);
-
-    std::unique_ptr<TqxPDFDictObject> infoDict_;
-    std::set<std::string> setKeys_;  // see IsSetText
-    std::u16string title_, author_, subject_, keywords_, creator_, producer_;
-    std::string creationDate_, modDate_;
-};
-
-// ---------------------------------------------------------------------------
-// Outline item: an indirect object (its own copy of the item's dictionary, or
-// none) linked into a tree. Owns its first child and its next sibling.
-class TqxPDFOutline : public TqxPDFIndirectObject {
-public:
-    TqxPDFOutline(TqxCustomPDFDocument& document, int32_t documentID, int32_t objectNumber,
-                  uint16_t generationNumber, std::unique_ptr<TqxPDFObject> value);
-    ~TqxPDFOutline() override;
-
-    TqxCustomPDFDocument& Document;
-    bool Closed = false;
-    TqxPDFOutline* Parent = nullptr;              // not owned
-    std::unique_ptr<TqxPDFOutline> FirstChild;    // owned
-    TqxPDFOutline* Prev = nullptr;                // not owned
-    std::unique_ptr<TqxPDFOutline> Next;          // owned
-};
-
-// The font of a form field's default appearance.
-struct TqxFontInfo {
-    std::string ResourceName;                    // such as /Helv
-    std::unique_ptr<TqxPDFObject> FontReference; // copy of the /DR font entry
-    std::string FontName;                        // platform font description
-    int FontSize = 0;
-    bool Bold = false;
-    bool Italic = false;
-    double Size = 0;
-    std::string ColorText;                       // such as " 0 0 1 rg"
-    // A copy of everything but Size (the platform font keeps the size).
-    std::unique_ptr<TqxFontInfo> Copy() const;
-};
-
-// One field of the interactive form, as the form features see it.
-struct TqxAcroFormField {
-    TqxPDFObjectStore* ObjectStore = nullptr;     // not owned
-    TqxPDFIndirectObject* FieldObject = nullptr;  // not owned
-    std::string FullName;
-    std::string FieldValue;
-    std::string DefaultValue;
-    uint8_t Kind = 4;  // 0 push button, 1 radio, 2 check box, 3 text, 4 choice/other, 5 signature
-    std::unique_ptr<TqxFontInfo> FontInfo;
-    bool ReadOnly = false;
-    int32_t AnnotFlags = 0;
-    bool Multiline = false;
-    int32_t MaxLen = 0;
-    std::vector<std::string> Options;
-    int32_t FieldFlags = 0;
-    uint8_t Quadding = 0;
-};
 
 // The objects of one page (GetPageObjects): copies that the list owns, keyed
 // like the object store.
@@ -220,19 +129,22 @@ private:
     std::string version_ = "2.5";
 };
 
-class TqxCustomPDFDocument : public TqxComponent {
+// Holds the objects a load creates. The document's first base, so that it
+// goes after the model and every member.
+class TqxObjectArenaHolder {
+protected:
+    std::unique_ptr<TqxObjectArena> objectArena_;
+};
+
+// The document: a facade over its model (inherited, so that its parts keep
+// their names), the loader that reads a file into it, its security state and
+// the writer that saves it.
+class TqxCustomPDFDocument : private TqxObjectArenaHolder, public TqxComponent, public TqxDocumentModel {
 public:
     TqxCustomPDFDocument();
     ~TqxCustomPDFDocument() override;
     TqxCustomPDFDocument(const TqxCustomPDFDocument&) = delete;
     TqxCustomPDFDocument& operator=(const TqxCustomPDFDocument&) = delete;
-
-private:
-    // Holds the objects a load creates. Declared before every other member,
-    // so that it goes after all of them.
-    std::unique_ptr<TqxObjectArena> objectArena_;
-
-public:
 
     // ---- events (raised only when assigned)
     std::function<void(TqxCustomPDFDocument& sender, std::string& password, bool& continueTrying, int tries)> OnPassword;
@@ -277,7 +189,7 @@ public:
     void SetEMailInfo(std::unique_ptr<TqxEMailInfo> info) { eMailInfo_ = std::move(info); }
     bool EMailAfterSave() const { return eMailAfterSave_; }
     void SetEMailAfterSave(bool v) { eMailAfterSave_ = v; }
-    TqxPDFInfo& DocInfo() { return *docInfo_; }
+    TqxPDFInfo& DocInfo() { return *Information; }
     int32_t DocumentID() const { return documentID_; }
 
     // ---- load and save drivers
@@ -327,14 +239,7 @@ public:
     static std::u16string TextOfString(const TqxPDFStringObject& string);
 
     // ---- document state, owned by the component and freed by FreeDocument
-    std::unique_ptr<TqxPDFObjectStore> ObjectStore;
-    std::vector<TqxPDFIndirectObject*> PageList;  // entries belong to ObjectStore
-    std::unique_ptr<TqxPDFCatalog> Catalog;
-    std::unique_ptr<TqxPDFTrailer> Trailer;
-    std::unique_ptr<TqxPDFOutline> OutlineRoot;
-    // Named destinations in collection order: name text and its destination.
-    std::vector<std::pair<std::string, std::unique_ptr<TqxPDFObject>>> NamedDestinations;
-    std::unique_ptr<std::vector<std::unique_ptr<TqxAcroFormField>>> FormFields;
+    // (the model's members are inherited from TqxDocumentModel)
     std::unique_ptr<TqxPDFDecrypt> Decryptor;
 
     // The reading state of the last load; objects can be read from the file
@@ -372,7 +277,6 @@ public:
     void ReadNames(int32_t objectNumber);
     void ReadNames(TqxPDFDictObject& names);
     void ReadNameTree(TqxPDFDictObject& node);
-    std::unique_ptr<TqxPDFObject> FindNamedDestination(const std::string& name) const;
     // Follow references to an array or a dictionary (keep: add objects read
     // from the file to the store). Another kind is passed over with a
     // warning, as other readers pass it over: the entry is not interpreted,
@@ -525,7 +429,6 @@ private:
     bool eMailAfterSave_ = false;
     std::unique_ptr<TqxEMailInfo> eMailInfo_;
     std::unique_ptr<TqxPDFEncryptionSettings> encryption_;
-    std::unique_ptr<TqxPDFInfo> docInfo_;
     TqxCompression compression_;
 };
 

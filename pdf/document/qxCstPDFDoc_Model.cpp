@@ -455,7 +455,7 @@ void TqxCustomPDFDocument::AddNamedDestination(const std::string& name, TqxPDFOb
     NamedDestinations.emplace_back(name, std::move(destination));
 }
 
-std::unique_ptr<TqxPDFObject> TqxCustomPDFDocument::FindNamedDestination(const std::string& name) const {
+std::unique_ptr<TqxPDFObject> TqxDocumentModel::FindNamedDestination(const std::string& name) const {
     for (const auto& [entryName, destination] : NamedDestinations)
         if (entryName == name) return destination->Clone();
     return nullptr;

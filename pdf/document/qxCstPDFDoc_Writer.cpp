@@ -192,7 +192,7 @@ std::string TqxCustomPDFDocument::ObjectToText(int32_t objectNumber, const TqxPD
 // value is. A key the file repeats is set in its first entry only.
 std::string TqxCustomPDFDocument::InfoDictText() const {
     const TqxObjectTextBuilder text = TextBuilder();
-    const TqxPDFInfo& info = *docInfo_;
+    const TqxPDFInfo& info = *Information;
     std::unique_ptr<TqxPDFDictObject> dict = CloneOf(info.InfoDict());
     for (int i = 0; i < dict->Count(); ++i) {
         TqxPDFDictEntry& entry = dict->Entries[i];
