@@ -61,13 +61,7 @@ void TqxCustomPDFDocument::InitDocument() {
 
     ObjectStore = std::make_unique<TqxPDFObjectStore>();
     PageList.clear();
-    Decryptor.reset();
-
-    encryption_ = std::make_unique<TqxPDFEncryptionSettings>();
-    encryption_->SetEnabled(false);
-    encryption_->SetLevel(TqxPDFEncryptionLevel::el40bit);
-    encryption_->SetOwnerPassword("");
-    encryption_->SetUserPassword("");
+    security_ = std::make_unique<TqxDocumentSecurity>();
 
     compression_ = TqxCompression{};
     pdfVersion_ = TqxPDFVersion::pvPDF14;
@@ -77,7 +71,16 @@ void TqxCustomPDFDocument::InitDocument() {
     Trailer = std::make_unique<TqxPDFTrailer>();
 
     warnings_.clear();
-    loader_ = std::make_unique<TqxDocumentLoader>(*this);
+    loader_ = MakeLoader();
+}
+
+std::unique_ptr<TqxDocumentLoader> TqxCustomPDFDocument::MakeLoader() {
+    TqxLoadEvents events;
+    events.Warning = [this](const std::string& message) { Warning(message); };
+    events.Status = [this](const std::string& message) { Status(message); };
+    events.HeaderRead = [this](TqxPDFVersion version) { SetPDFVersion(version); };
+    events.EncryptionFound = [this](bool encrypted) { isEncrypted_ = encrypted; };
+    return std::make_unique<TqxDocumentLoader>(*this, *security_, DocumentID(), std::move(events));
 }
 
 void TqxCustomPDFDocument::FreeDocument() {
@@ -88,10 +91,9 @@ void TqxCustomPDFDocument::FreeDocument() {
     Trailer.reset();
     Catalog.reset();
     Information.reset();
-    encryption_.reset();
     // The reader refers to the decryptor: it goes first.
     if (loader_) loader_->CloseInputFile();
-    Decryptor.reset();
+    security_.reset();
     compression_ = TqxCompression{};
     // Last: the objects freed above may refer to the bytes of its input.
     loader_.reset();
@@ -175,6 +177,7 @@ bool TqxCustomPDFDocument::LoadFromFile(const std::string& fileName) {
 void TqxCustomPDFDocument::ReadOpenedFile(TStream& input) {
     loader_->SetStructureOnly(structureOnly_);
     loader_->ParseFile(input);
+    isLoaded_ = true;
     if (!isEncrypted_) {
         ReadDocument();
     } else if (OnPassword) {
@@ -211,6 +214,22 @@ void TqxCustomPDFDocument::Warning(const std::string& message) {
     if (std::find(warnings_.begin(), warnings_.end(), message) != warnings_.end()) return;
     warnings_.push_back(message);
     if (OnWarning) OnWarning(*this, message);
+}
+
+bool TqxCustomPDFDocument::CheckPassword(const std::string& password) {
+    // The reader decrypts with the decryptor the check leaves, also when it raises.
+    struct TAttach {
+        TqxDocumentLoader& loader;
+        const TqxDocumentSecurity& security;
+        ~TAttach() { loader.SetDecryptor(security.Decryptor()); }
+    } attach{*loader_, *security_};
+    const auto& encrypt = static_cast<const TqxPDFDictObject&>(*Trailer->Encrypt);
+    return security_->CheckPassword(encrypt, Trailer->ID.get(), password);
+}
+
+TqxSecurityHandlerInfo TqxCustomPDFDocument::SecurityHandler() const {
+    auto* dict = Trailer && Trailer->Encrypt ? As<TqxPDFDictObject>(Trailer->Encrypt.get()) : nullptr;
+    return dict ? ReadSecurityHandler(*dict) : TqxSecurityHandlerInfo();
 }
 
 bool TqxCustomPDFDocument::TryPassword(const std::string& password) {

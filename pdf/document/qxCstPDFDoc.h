@@ -27,6 +27,7 @@
 #include "qxCstPDFDocErrors.h"
 #include "qxDocumentLoader.h"
 #include "qxDocumentModel.h"
+#include "qxDocumentSecurity.h"
 #include "qxObjectArena.h"
 #include "qxObjectList.h"
 #include "qxObjectTextBuilder.h"
@@ -91,16 +92,6 @@ struct TqxEMailInfo {
     std::string Body;
 };
 
-// How a file is encrypted, as its /Encrypt dictionary says.
-struct TqxSecurityHandlerInfo {
-    std::string Handler;   // /Filter, such as /Standard; empty when the file is not encrypted
-    int Version = 0;       // /V
-    int Revision = 0;      // /R
-    int KeyBits = 0;       // length of the file key
-    TqxCryptMethod StringMethod = TqxCryptMethod::Identity;
-    TqxCryptMethod StreamMethod = TqxCryptMethod::Identity;
-    bool EncryptMetadata = true;
-};
 
 
 // The objects of one page (GetPageObjects): copies that the list owns, keyed
@@ -178,8 +169,8 @@ public:
     const std::vector<std::string>& Warnings() const { return warnings_; }
     // Whether the last load had to rebuild the cross-reference data.
     bool WasRepaired() const { return loader_->Repairing(); }
-    bool IsOwner() const;
-    TqxPDFEncryptionSettings& Encryption() { return *encryption_; }
+    bool IsOwner() const { return security_->IsOwner(); }
+    TqxPDFEncryptionSettings& Encryption() { return security_->Settings(); }
     TqxPDFViewerPreferences& ViewerPreferences() { return *Catalog->ViewerPreferences; }
     bool ShowSetupDialog() const { return showSetupDialog_; }
     void SetShowSetupDialog(bool v) { showSetupDialog_ = v; }
@@ -216,19 +207,23 @@ public:
     virtual void CollectObjects(TqxPageObjectList& list, TqxPDFObject* object);
     virtual void InitDocument();
 
-    // ---- security (qxCstPDFDoc_Security.cpp)
+    // ---- security (the security state's, qxDocumentSecurity.h)
+    // Checks the password against the loaded file's /Encrypt dictionary; the
+    // reader decrypts with what the check gives.
     bool CheckPassword(const std::string& password);
-    bool IsEncryptionEnabled() const;
+    bool IsEncryptionEnabled() const { return security_->Settings().Enabled(); }
     // How the loaded (or loading) file is encrypted; raises for a handler this
     // document cannot decrypt. Empty Handler for a file without encryption.
     TqxSecurityHandlerInfo SecurityHandler() const;
-    static TqxSecurityHandlerInfo ReadSecurityHandler(const TqxPDFDictObject& encryptDictionary);
-    static std::string_view CryptMethodName(TqxCryptMethod method);
+    static TqxSecurityHandlerInfo ReadSecurityHandler(const TqxPDFDictObject& encryptDictionary) {
+        return TqxDocumentSecurity::ReadSecurityHandler(encryptDictionary);
+    }
+    static std::string_view CryptMethodName(TqxCryptMethod method) {
+        return TqxDocumentSecurity::CryptMethodName(method);
+    }
+    static std::string GenerateOwnerPassword() { return TqxDocumentSecurity::GenerateOwnerPassword(); }
     // The /Encrypt dictionary of a file the encryptor writes; the trailer gets its /ID.
     std::unique_ptr<TqxPDFDictObject> BuildEncryptDictionary(const TqxPDFEncryption& encryptor);
-    // The owner password given to a file opened with its user password only:
-    // a fixed word, the local date and time (yyyymmddhhnnss) and a random number.
-    static std::string GenerateOwnerPassword();
 
     // ---- text strings (qxCstPDFDoc_Info.cpp)
     // The bytes of a text string: the FE FF marker, then the text in UTF-16BE.
@@ -238,23 +233,16 @@ public:
     // literal string as UTF-16BE after an FE FF marker, else in the code page.
     static std::u16string TextOfString(const TqxPDFStringObject& string);
 
-    // ---- document state, owned by the component and freed by FreeDocument
-    // (the model's members are inherited from TqxDocumentModel)
-    std::unique_ptr<TqxPDFDecrypt> Decryptor;
-
+    // ---- the parts behind the facade (the model's members are inherited)
     // The reading state of the last load; objects can be read from the file
     // only while it is open (IsReading).
     const TqxDocumentLoader& Loader() const { return *loader_; }
+    // A loader that reads into this document's model and reports to its
+    // events; each load makes its own.
+    std::unique_ptr<TqxDocumentLoader> MakeLoader();
+    const TqxDocumentSecurity& Security() const { return *security_; }
 
 private:
-    friend class TqxDocumentLoader;
-    // ---- security on load (qxCstPDFDoc_CryptFilters.cpp)
-    void CheckSecurityHandler() const;
-    // A stream whose data the reader does not decrypt with the file's stream
-    // method gives its own (Identity: none), and loses its /Crypt filter;
-    // nullopt for every other stream.
-    std::optional<TqxCryptMethod> TakeStreamCryptFilter(TqxPDFDictObject& dict);
-    void DecryptStreamWith(TMemoryStream& data, const TqxPDFIndirectObject& object, TqxCryptMethod method) const;
     // The whole load once the file is open: parse, password, model.
     void ReadOpenedFile(TStream& input);
     // Starts the load over in repair mode, keeping the open input.
@@ -264,7 +252,8 @@ private:
 
     std::vector<std::string> warnings_;   // see Warnings
     bool structureOnly_ = false;          // see SetStructureOnly
-    // Reads the file of a load; a fresh one for each load.
+    // The security state and the loader of the last load, fresh for each load.
+    std::unique_ptr<TqxDocumentSecurity> security_;
     std::unique_ptr<TqxDocumentLoader> loader_;
 
 public:
@@ -428,7 +417,6 @@ private:
     TqxBaseDlg* setupDialog_ = nullptr;
     bool eMailAfterSave_ = false;
     std::unique_ptr<TqxEMailInfo> eMailInfo_;
-    std::unique_ptr<TqxPDFEncryptionSettings> encryption_;
     TqxCompression compression_;
 };
 

@@ -10,7 +10,7 @@
 #include <charconv>
 
 #include "qxAES.h"
-#include "qxCstPDFDoc.h"
+#include "qxCstPDFDocErrors.h"
 #include "qxObjectHelpers.h"
 
 namespace qx {
@@ -74,14 +74,14 @@ public:
             loader_.Warning(FormatMessage("Invalid Object number in PDF (%d)", ref->ObjectNumber));
             return;
         }
-        TqxPDFObjectStore& store = *loader_.doc_.ObjectStore;
+        TqxPDFObjectStore& store = *loader_.model_.ObjectStore;
         if (TqxPDFIndirectObject* found = store.Find(ref)) {
             found->IncUseCount();
             return;
         }
         // Stored under generation 0 but not under the reference's generation:
         // the reference names nothing that can be loaded.
-        if (store.IndexOf(loader_.doc_.DocumentID(), ref->ObjectNumber, 0) >= 0) return;
+        if (store.IndexOf(loader_.documentID_, ref->ObjectNumber, 0) >= 0) return;
         // Without an offset there is nothing to read.
         const int64_t offset = loader_.GetObjectOffset(ref->ObjectNumber);
         if (offset == 0) return;
@@ -186,7 +186,7 @@ private:
             name = str->GetContent();
         else
             name = static_cast<TqxPDFNameObject*>(value)->GetBareName();
-        if (std::unique_ptr<TqxPDFObject> destination = loader_.doc_.FindNamedDestination(name))
+        if (std::unique_ptr<TqxPDFObject> destination = loader_.model_.FindNamedDestination(name))
             dict.SetValueAt(index, std::move(destination));
     }
 
@@ -194,7 +194,9 @@ private:
     std::vector<Frame> stack_;
 };
 
-TqxDocumentLoader::TqxDocumentLoader(TqxCustomPDFDocument& document) : doc_(document) {}
+TqxDocumentLoader::TqxDocumentLoader(TqxDocumentModel& model, const TqxDocumentSecurity& security,
+                                     int32_t documentID, TqxLoadEvents events)
+    : model_(model), security_(security), documentID_(documentID), events_(std::move(events)) {}
 
 TqxDocumentLoader::~TqxDocumentLoader() {
     // The readers refer to the input: they go first.
@@ -213,7 +215,9 @@ std::unique_ptr<TMappedFileStream> TqxDocumentLoader::TakeMappedInput() {
     return std::move(mappedInput_);
 }
 
-void TqxDocumentLoader::SetDecryptor(const TqxPDFDecrypt* decryptor) { reader_->SetDecryptor(decryptor); }
+void TqxDocumentLoader::SetDecryptor(const TqxPDFDecrypt* decryptor) {
+    if (reader_) reader_->SetDecryptor(decryptor);
+}
 
 void TqxDocumentLoader::CloseInputFile() {
     objectStreamReader_.reset();
@@ -225,9 +229,13 @@ void TqxDocumentLoader::CloseInputFile() {
     std::vector<bool>().swap(numbersReadFromFile_);
 }
 
-void TqxDocumentLoader::Warning(const std::string& message) { doc_.Warning(message); }
+void TqxDocumentLoader::Warning(const std::string& message) {
+    if (events_.Warning) events_.Warning(message);
+}
 
-void TqxDocumentLoader::Status(const std::string& message) { doc_.Status(message); }
+void TqxDocumentLoader::Status(const std::string& message) {
+    if (events_.Status) events_.Status(message);
+}
 
 void TqxDocumentLoader::CheckObjectHeaders() {
     auto check = [this](int32_t number, int64_t offset, int32_t generation) {
@@ -304,10 +312,10 @@ std::unique_ptr<TqxPDFIndirectObject> TqxDocumentLoader::ReadIndirectObjectAt(in
 // without data.
 void TqxDocumentLoader::AttachStreamData(TqxPDFIndirectObject& object, int64_t dataPosition, bool keepData) {
     auto& stream = static_cast<TqxPDFStreamObject&>(*object.Value);
-    const std::optional<TqxCryptMethod> ownMethod = doc_.TakeStreamCryptFilter(*stream.Dict);
+    const std::optional<TqxCryptMethod> ownMethod = security_.TakeStreamCryptFilter(*stream.Dict, model_.Trailer->Encrypt.get());
     const bool decrypt = !IsCrossReferenceStream(*stream.Dict) && !ownMethod;
-    const int64_t length = LengthEntry(*doc_.ObjectStore, stream.Dict->GetValue("/Length"))
-                               .value_or(LengthEntry(*doc_.ObjectStore, stream.Dict->GetValue("/Length1"))
+    const int64_t length = LengthEntry(*model_.ObjectStore, stream.Dict->GetValue("/Length"))
+                               .value_or(LengthEntry(*model_.ObjectStore, stream.Dict->GetValue("/Length1"))
                                              .value_or(TqxPDFStreamReader::kUnknownLength));
     const std::string where = FormatMessage("stream in object %d: ", object.ObjectNumber);
     try {
@@ -315,7 +323,7 @@ void TqxDocumentLoader::AttachStreamData(TqxPDFIndirectObject& object, int64_t d
         const int64_t start = reader_->Position();
         if (keepData) {
             stream.Data = reader_->ReadStreamData(length, object.ObjectNumber, object.GenerationNumber, decrypt);
-            if (ownMethod) doc_.DecryptStreamWith(*stream.Data, object, *ownMethod);
+            if (ownMethod) security_.DecryptStreamWith(*stream.Data, object, *ownMethod);
         } else {
             reader_->SkipStreamData(length);
         }
@@ -370,8 +378,8 @@ void TqxDocumentLoader::LoadReference(TqxPDFIndirectReference* reference) {
 
 TqxPDFIndirectObject* TqxDocumentLoader::FetchObject(int32_t objectNumber,
                                                       std::unique_ptr<TqxPDFIndirectObject>& fresh) {
-    const int index = doc_.ObjectStore->IndexOf(doc_.DocumentID(), objectNumber, 0);
-    if (index >= 0) return doc_.ObjectStore->GetObject(index);
+    const int index = model_.ObjectStore->IndexOf(documentID_, objectNumber, 0);
+    if (index >= 0) return model_.ObjectStore->GetObject(index);
     if (!reader_ || objectNumber <= 0) return nullptr;
     fresh = ReadIndirectObjectAt(GetObjectOffset(objectNumber), objectNumber);
     return fresh.get();
@@ -389,7 +397,7 @@ TqxPDFObject* TqxDocumentLoader::FollowReferences(TqxPDFObject* object, bool kee
         target->IncUseCount();
         object = target->Value.get();
         if (fresh && keep)
-            doc_.ObjectStore->Add(std::move(fresh));
+            model_.ObjectStore->Add(std::move(fresh));
         else if (fresh)
             owner = std::move(fresh);  // the object followed so far is no longer needed
     }

@@ -18,20 +18,33 @@
 #include <vector>
 
 #include "Stream.h"
+#include "qxDocumentModel.h"
+#include "qxDocumentSecurity.h"
 #include "qxPDFObjects.h"
 #include "qxPDFParsers.h"
 #include "qxXRefIndex.h"
 
 namespace qx {
 
-class TqxCustomPDFDocument;
-class TqxPDFDecrypt;
+// What a load tells the document it reads for (each is called only when set).
+struct TqxLoadEvents {
+    // What was repaired or guessed; a progress message.
+    std::function<void(const std::string&)> Warning;
+    std::function<void(const std::string&)> Status;
+    // The header's version, as soon as it is read.
+    std::function<void(TqxPDFVersion)> HeaderRead;
+    // Whether the file names an /Encrypt dictionary, once the trailer is read.
+    std::function<void(bool)> EncryptionFound;
+};
 
 class TqxDocumentLoader {
 public:
-    // The loader reads into `document`'s store, trailer and information and
-    // reports through its warnings; the document outlives it.
-    explicit TqxDocumentLoader(TqxCustomPDFDocument& document);
+    // The loader reads into the model's store, trailer and information,
+    // decrypts through the security state (once a password check has given
+    // a decryptor), stores objects under documentID, and reports through
+    // events; model and security outlive it.
+    TqxDocumentLoader(TqxDocumentModel& model, const TqxDocumentSecurity& security, int32_t documentID,
+                      TqxLoadEvents events);
     ~TqxDocumentLoader();
     TqxDocumentLoader(const TqxDocumentLoader&) = delete;
     TqxDocumentLoader& operator=(const TqxDocumentLoader&) = delete;
@@ -62,7 +75,7 @@ public:
     // Object streams of an encrypted file wait for the password.
     bool ObjectStreamsPending() const { return objectStreamsPending_; }
     void ReadObjectStreams();
-    // Strings and stream data are decrypted from now on.
+    // Strings and stream data are decrypted from now on (none: not at all).
     void SetDecryptor(const TqxPDFDecrypt* decryptor);
     // Each object a cross-reference entry places at an offset must begin
     // there with its own number, generation and "obj"; EPDFFileCorruptedError otherwise.
@@ -161,7 +174,10 @@ private:
     void Warning(const std::string& message);
     void Status(const std::string& message);
 
-    TqxCustomPDFDocument& doc_;
+    TqxDocumentModel& model_;
+    const TqxDocumentSecurity& security_;
+    const int32_t documentID_;
+    const TqxLoadEvents events_;
     // Declared first, so that it goes last: what was read refers to its bytes.
     std::unique_ptr<TMappedFileStream> mappedInput_;
     std::unique_ptr<TqxPDFStreamReader> reader_;

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <optional>
 
-#include "qxCstPDFDoc.h"
+#include "qxCstPDFDocErrors.h"
 #include "qxPDFParsers_Bytes.h"
 #include "qxObjectHelpers.h"
 
@@ -212,12 +212,12 @@ void TqxDocumentLoader::FindCatalogIfMissing(const std::vector<int64_t>& candida
         auto* type = As<TqxPDFNameObject>(dict->GetValue("/Type"));
         return !mustSayCatalog || (type && type->Value == "/Catalog");
     };
-    if (doc_.Trailer->RootObjectNumber > 0 && isCatalog(doc_.Trailer->RootObjectNumber, false)) return;
-    doc_.Trailer->RootObjectNumber = -1;
+    if (model_.Trailer->RootObjectNumber > 0 && isCatalog(model_.Trailer->RootObjectNumber, false)) return;
+    model_.Trailer->RootObjectNumber = -1;
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
         if (!isCatalog(*it, true)) continue;
         Warning(FormatMessage("catalog taken from object %d", *it));
-        doc_.Trailer->RootObjectNumber = static_cast<int32_t>(*it);
+        model_.Trailer->RootObjectNumber = static_cast<int32_t>(*it);
         return;
     }
 }

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "qxCstPDFDoc.h"
+#include "qxCstPDFDocErrors.h"
 #include "qxDecodeChain.h"
 
 namespace qx {
@@ -79,12 +79,13 @@ std::optional<int64_t> ParseDigits(std::string_view digits) {
 void TqxDocumentLoader::ParseFile(TStream& fileStream) {
     parseStarted_ = true;
     try {
-        reader_ = std::make_unique<TqxPDFStreamReader>(doc_.DocumentID(), &fileStream);
+        reader_ = std::make_unique<TqxPDFStreamReader>(documentID_, &fileStream);
         reader_->SetStringsUndecrypted(structureOnly_);
         reader_->SetDamageTolerated(repairing_);
         // The loader keeps its mapped input until it goes.
         reader_->SetStreamDataBorrowed(mappedInput_ && &fileStream == mappedInput_.get());
-        doc_.SetPDFVersion(reader_->ReadHeader());
+        const TqxPDFVersion version = reader_->ReadHeader();
+        if (events_.HeaderRead) events_.HeaderRead(version);
         if (reader_->HeaderOffset() > 0)
             Warning(FormatMessage("%d bytes before the PDF header ignored", reader_->HeaderOffset()));
         if (reader_->HeaderVersionGuessed()) Warning("unknown PDF version read as the newest known one");
@@ -93,21 +94,20 @@ void TqxDocumentLoader::ParseFile(TStream& fileStream) {
             RebuildXRef();
         else
             ReadXRefChain(reader_->FindStartXRef());
-        doc_.ObjectStore->SetLastObjectNumber(static_cast<int32_t>(xrefIndex_.Size()));
+        model_.ObjectStore->SetLastObjectNumber(static_cast<int32_t>(xrefIndex_.Size()));
         FinishXRefReading();
 
-        if (doc_.Trailer->Encrypt && !doc_.Trailer->Encrypt->IsNull()) {
-            doc_.Trailer->Encrypt = ResolveObjectCopy(doc_.Trailer->Encrypt.get());
-            doc_.isEncrypted_ = true;
-            doc_.CheckSecurityHandler();
+        if (model_.Trailer->Encrypt && !model_.Trailer->Encrypt->IsNull()) {
+            model_.Trailer->Encrypt = ResolveObjectCopy(model_.Trailer->Encrypt.get());
+            if (events_.EncryptionFound) events_.EncryptionFound(true);
+            TqxDocumentSecurity::CheckSecurityHandler(model_.Trailer->Encrypt.get());
         } else {
-            doc_.isEncrypted_ = false;
+            if (events_.EncryptionFound) events_.EncryptionFound(false);
         }
     } catch (...) {
         reader_.reset();
         throw;
     }
-    doc_.isLoaded_ = true;
 }
 
 bool TqxDocumentLoader::IsXRefKeywordAt(int64_t offset) {
@@ -146,7 +146,7 @@ void TqxDocumentLoader::ReadXRefChain(int64_t offset) {
 // Object streams of an encrypted file are encrypted like every stream: they
 // can only be read once a password has been accepted.
 void TqxDocumentLoader::FinishXRefReading() {
-    bool willBeEncrypted = doc_.Trailer->Encrypt && !doc_.Trailer->Encrypt->IsNull();
+    bool willBeEncrypted = model_.Trailer->Encrypt && !model_.Trailer->Encrypt->IsNull();
     if (hasObjectStreamEntries_) {
         if (willBeEncrypted)
             objectStreamsPending_ = true;
@@ -339,13 +339,13 @@ void TqxDocumentLoader::ReadXRefStreamEntries(TqxPDFStreamObject& stream,
 // PNG predictor when the parameters ask for one.
 std::unique_ptr<TMemoryStream> TqxDocumentLoader::DecodeXRefStreamData(TqxPDFStreamObject& stream) {
     TqxPDFDictObject& dict = *stream.Dict;
-    TqxPDFObject* filter = doc_.ObjectStore->Resolve(dict.GetValue("/Filter"));
+    TqxPDFObject* filter = model_.ObjectStore->Resolve(dict.GetValue("/Filter"));
     if (!filter) return std::make_unique<TMemoryStream>(std::string(stream.Data->Bytes()));
     std::vector<TqxDecodeFilter> filters = GetDecodeFilters(*filter);
     if (std::find(filters.begin(), filters.end(), TqxDecodeFilter::ftDCTDecode) != filters.end())
         return std::make_unique<TMemoryStream>(std::string(stream.Data->Bytes()));
     std::unique_ptr<TMemoryStream> data = DecodeStreamData(*stream.Data, filter);
-    auto* parms = As<TqxPDFDictObject>(doc_.ObjectStore->Resolve(dict.GetValue("/DecodeParms")));
+    auto* parms = As<TqxPDFDictObject>(model_.ObjectStore->Resolve(dict.GetValue("/DecodeParms")));
     if (!parms) return data;
     TqxPDFObject* predictorValue = parms->GetValue("/Predictor");
     int64_t predictor = predictorValue ? IntegerValue(predictorValue, "/Predictor") : 1;
@@ -403,31 +403,31 @@ uint8_t TqxDocumentLoader::PaethPredictor(uint8_t a, uint8_t b, uint8_t c) {
 }
 
 void TqxDocumentLoader::TakeTrailerValues(const TqxPDFDictObject& dict) {
-    if (doc_.Trailer->RootObjectNumber == -1) {
+    if (model_.Trailer->RootObjectNumber == -1) {
         if (TqxPDFObject* root = dict.GetValue("/Root")) {
             auto* ref = As<TqxPDFIndirectReference>(root);
             if (!ref)
                 throw ETypeError(std::string("/Root: expected IndirectReference Object, found ") +
                                  root->GetObjectTypeName());
-            doc_.Trailer->RootObjectNumber = ref->ObjectNumber;
+            model_.Trailer->RootObjectNumber = ref->ObjectNumber;
         }
     }
     if (!pendingID_) {
         if (TqxPDFObject* id = dict.GetValue("/ID"))
             pendingID_ = id->Clone();
         else
-            doc_.Trailer->ID.reset();
+            model_.Trailer->ID.reset();
     }
-    if (!doc_.Trailer->Encrypt) {
-        if (TqxPDFObject* encrypt = dict.GetValue("/Encrypt")) doc_.Trailer->Encrypt = encrypt->Clone();
+    if (!model_.Trailer->Encrypt) {
+        if (TqxPDFObject* encrypt = dict.GetValue("/Encrypt")) model_.Trailer->Encrypt = encrypt->Clone();
     }
-    if (!doc_.Trailer->Info) {
+    if (!model_.Trailer->Info) {
         if (TqxPDFObject* info = dict.GetValue("/Info")) {
             auto* ref = As<TqxPDFIndirectReference>(info);
             if (!ref)
                 throw ETypeError(std::string("/Info: expected IndirectReference Object, found ") +
                                  info->GetObjectTypeName());
-            doc_.Trailer->Info = CloneOf(*ref);
+            model_.Trailer->Info = CloneOf(*ref);
         }
     }
 }
@@ -439,7 +439,7 @@ void TqxDocumentLoader::ReadFileIdentifier() {
     // An identifier of another kind identifies nothing: the file is read as
     // one without, and the save gives it a new one.
     if (auto* array = As<TqxPDFArrayObject>(pending.get()))
-        doc_.Trailer->ID = CloneOf(*array);
+        model_.Trailer->ID = CloneOf(*array);
     else
         Warning("the trailer's /ID is not an array; left out");
 }
@@ -466,7 +466,7 @@ void TqxDocumentLoader::ReadObjectStreams() {
         }
     }
     for (TqxPDFObject* value : toWalk) LoadReferencedObjects(value);
-    if (infoTaken) LoadReferencedObjects(&doc_.DocInfo().InfoDict());
+    if (infoTaken) LoadReferencedObjects(&model_.Information->InfoDict());
 }
 
 // The decoded data of object stream `number` with its /N and /First; none
@@ -488,7 +488,7 @@ std::unique_ptr<TMemoryStream> TqxDocumentLoader::ObjectStreamData(int32_t numbe
     TqxPDFDictObject& dict = *stream->Dict;
 
     std::unique_ptr<TMemoryStream> data;
-    if (TqxPDFObject* filter = doc_.ObjectStore->Resolve(dict.GetValue("/Filter"))) {
+    if (TqxPDFObject* filter = model_.ObjectStore->Resolve(dict.GetValue("/Filter"))) {
         std::vector<TqxDecodeFilter> filters = GetDecodeFilters(*filter);
         if (std::find(filters.begin(), filters.end(), TqxDecodeFilter::ftDCTDecode) != filters.end()) return nullptr;
         data = DecodeStreamData(*stream->Data, filter);
@@ -499,8 +499,8 @@ std::unique_ptr<TMemoryStream> TqxDocumentLoader::ObjectStreamData(int32_t numbe
     auto* type = As<TqxPDFNameObject>(dict.GetValue("/Type"));
     if (!type || type->Value != "/ObjStm") Warning(FormatMessage("object stream %d has the wrong /Type", number));
 
-    count = IntegerValue(doc_.ObjectStore->Resolve(dict.GetValue("/N")), "/N");
-    first = IntegerValue(doc_.ObjectStore->Resolve(dict.GetValue("/First")), "/First");
+    count = IntegerValue(model_.ObjectStore->Resolve(dict.GetValue("/N")), "/N");
+    first = IntegerValue(model_.ObjectStore->Resolve(dict.GetValue("/First")), "/First");
     return data;
 }
 
@@ -509,7 +509,7 @@ std::vector<int64_t> TqxDocumentLoader::ObjectStreamMembers(int32_t number) {
     std::vector<int64_t> members;
     std::unique_ptr<TMemoryStream> data = ObjectStreamData(number, count, first);
     if (!data) return members;
-    TqxPDFStreamReader reader(doc_.DocumentID(), data.get());
+    TqxPDFStreamReader reader(documentID_, data.get());
     reader.SetPosition(0);
     for (int64_t i = 0; i < count && reader.Position() < first; ++i) {
         const int64_t objectNumber = TextToInt64(reader.ReadToken());
@@ -528,7 +528,7 @@ void TqxDocumentLoader::ReadObjectStream(int32_t number, std::vector<TqxPDFObjec
     int64_t count = 0, first = 0;
     std::unique_ptr<TMemoryStream> data = ObjectStreamData(number, count, first);
     if (!data) return;
-    objectStreamReader_ = std::make_unique<TqxPDFStreamReader>(doc_.DocumentID(), data.get());
+    objectStreamReader_ = std::make_unique<TqxPDFStreamReader>(documentID_, data.get());
     // The reader refers to data: it must go first, also when a parse below raises.
     struct ReleaseReader {
         std::unique_ptr<TqxPDFStreamReader>& reader;
@@ -553,27 +553,27 @@ void TqxDocumentLoader::ReadObjectStream(int32_t number, std::vector<TqxPDFObjec
         auto* valueDict = As<TqxPDFDictObject>(value.get());
         auto* valueType = valueDict ? As<TqxPDFNameObject>(valueDict->GetValue("/Type")) : nullptr;
         bool isPagesNode = valueType && valueType->Value == "/Pages";
-        if (repairing_ && doc_.Trailer->RootObjectNumber <= 0 && valueType && valueType->Value == "/Catalog") {
+        if (repairing_ && model_.Trailer->RootObjectNumber <= 0 && valueType && valueType->Value == "/Catalog") {
             Warning(FormatMessage("catalog taken from object %d", objectNumber));
-            doc_.Trailer->RootObjectNumber = static_cast<int32_t>(objectNumber);
+            model_.Trailer->RootObjectNumber = static_cast<int32_t>(objectNumber);
         }
-        if (doc_.Trailer->Info && objectNumber == doc_.Trailer->Info->ObjectNumber) {
+        if (model_.Trailer->Info && objectNumber == model_.Trailer->Info->ObjectNumber) {
             if (valueDict) {
-                doc_.DocInfo().SetInfoDict(CloneOf(*valueDict));
+                model_.Information->SetInfoDict(CloneOf(*valueDict));
                 infoTaken = true;
             }
-        } else if (objectNumber == doc_.Trailer->RootObjectNumber) {
+        } else if (objectNumber == model_.Trailer->RootObjectNumber) {
             // The catalog is stored like any object; the model reading walks its entries itself.
-            doc_.ObjectStore->Add(std::make_unique<TqxPDFIndirectObject>(
-                doc_.DocumentID(), static_cast<int32_t>(objectNumber), 0, std::move(value)));
+            model_.ObjectStore->Add(std::make_unique<TqxPDFIndirectObject>(
+                documentID_, static_cast<int32_t>(objectNumber), 0, std::move(value)));
         } else {
-            auto stored = std::make_unique<TqxPDFIndirectObject>(doc_.DocumentID(), static_cast<int32_t>(objectNumber),
+            auto stored = std::make_unique<TqxPDFIndirectObject>(documentID_, static_cast<int32_t>(objectNumber),
                                                                  0, std::move(value));
             if (!isPagesNode) {
                 stored->IncUseCount();
                 toWalk.push_back(stored->Value.get());
             }
-            doc_.ObjectStore->Add(std::move(stored));
+            model_.ObjectStore->Add(std::move(stored));
         }
     }
 }

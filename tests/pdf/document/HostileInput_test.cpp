@@ -104,8 +104,7 @@ TEST_P(HostileInput, IsRefusedStrictlyThenRebuiltOrRefused) {
     try {
         TMemoryStream stream(bytes);
         TqxPDFDocument strict;
-        TqxDocumentLoader loader(strict);
-        loader.ParseFile(stream);
+        strict.MakeLoader()->ParseFile(stream);
         FAIL() << "parsed";
     } catch (const Exception& e) {
         EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();

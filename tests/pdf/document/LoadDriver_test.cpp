@@ -120,7 +120,8 @@ TEST(LoadFromFile, NothingIsLoadedOnceTheFileIsClosed) {
     const std::string bytes = TwoPages();
     TMemoryStream stream(bytes);
     TqxPDFDocument doc;
-    TqxDocumentLoader loader(doc);
+    std::unique_ptr<TqxDocumentLoader> reading = doc.MakeLoader();
+    TqxDocumentLoader& loader = *reading;
     loader.ParseFile(stream);
     loader.CloseInputFile();
     EXPECT_FALSE(loader.IsReading());

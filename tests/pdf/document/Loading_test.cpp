@@ -33,7 +33,8 @@ struct Parsed {
     }
     TMemoryStream stream;
     TqxPDFDocument doc;
-    TqxDocumentLoader loader{doc};
+    std::unique_ptr<TqxDocumentLoader> reading = doc.MakeLoader();
+    TqxDocumentLoader& loader = *reading;
     std::vector<std::string> warnings;
 };
 

@@ -18,7 +18,8 @@ struct Parsed {
     explicit Parsed(const std::string& bytes) : stream(bytes) { loader.ParseFile(stream); }
     TMemoryStream stream;  // declared first: the reader refers to it until the loader goes
     TqxPDFDocument doc;
-    TqxDocumentLoader loader{doc};
+    std::unique_ptr<TqxDocumentLoader> reading = doc.MakeLoader();
+    TqxDocumentLoader& loader = *reading;
 };
 
 // The minimal objects of a document: catalog 1, page tree 2, page 3.
@@ -67,7 +68,7 @@ TEST(XRefTables, NewerSectionsWinAndFreeEntriesHideOlderOnes) {
     EXPECT_EQ(parsed.doc.Trailer->Info->ObjectNumber, 4);
     EXPECT_EQ(parsed.doc.ObjectStore->LastObjectNumber(), 8);
     EXPECT_FALSE(parsed.doc.IsEncrypted());
-    EXPECT_TRUE(parsed.doc.IsLoaded());
+    EXPECT_TRUE(parsed.loader.IsReading());
 }
 
 TEST(XRefTables, SubsectionWithCountZeroEndsTheTable) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "qxCstPDFDoc.h"
+#include "qxDocumentSecurity.h"
+
+#include "qxCstPDFDocErrors.h"
 
 namespace qx {
 
@@ -38,7 +40,7 @@ TqxCryptMethod MethodOfCFM(const std::string& cfm, const std::string& handler) {
 
 }  // namespace
 
-std::string_view TqxCustomPDFDocument::CryptMethodName(TqxCryptMethod method) {
+std::string_view TqxDocumentSecurity::CryptMethodName(TqxCryptMethod method) {
     switch (method) {
         case TqxCryptMethod::Identity: return "Identity";
         case TqxCryptMethod::RC4: return "RC4";
@@ -51,7 +53,7 @@ std::string_view TqxCustomPDFDocument::CryptMethodName(TqxCryptMethod method) {
 // What the /Encrypt dictionary says: /V 1 and 2 are RC4 throughout, /V 4 and
 // 5 name their methods through crypt filters (/StmF, /StrF, /CF). Anything
 // this handler cannot decrypt raises: it would decrypt to garbage.
-TqxSecurityHandlerInfo TqxCustomPDFDocument::ReadSecurityHandler(const TqxPDFDictObject& dict) {
+TqxSecurityHandlerInfo TqxDocumentSecurity::ReadSecurityHandler(const TqxPDFDictObject& dict) {
     TqxSecurityHandlerInfo info;
     info.Handler = NameText(dict, "/Filter");
     if (info.Handler.empty()) info.Handler = "none";
@@ -99,22 +101,19 @@ TqxSecurityHandlerInfo TqxCustomPDFDocument::ReadSecurityHandler(const TqxPDFDic
     return info;
 }
 
-void TqxCustomPDFDocument::CheckSecurityHandler() const {
-    auto* dict = As<TqxPDFDictObject>(Trailer->Encrypt.get());
+void TqxDocumentSecurity::CheckSecurityHandler(const TqxPDFObject* encrypt) {
+    auto* dict = As<TqxPDFDictObject>(encrypt);
     if (!dict) throw EPDFException("Invalid encryption dictionary");
     ReadSecurityHandler(*dict);
 }
 
-TqxSecurityHandlerInfo TqxCustomPDFDocument::SecurityHandler() const {
-    auto* dict = Trailer && Trailer->Encrypt ? As<TqxPDFDictObject>(Trailer->Encrypt.get()) : nullptr;
-    return dict ? ReadSecurityHandler(*dict) : TqxSecurityHandlerInfo();
-}
 // The first filter of a stream, when it is /Crypt, says how its data is
 // encrypted: /Name of its /DecodeParms names a crypt filter of /CF, the
 // default /Identity none. It is taken off the dictionary, since the data is
 // kept decrypted. Metadata in clear (/EncryptMetadata false) is not encrypted.
-std::optional<TqxCryptMethod> TqxCustomPDFDocument::TakeStreamCryptFilter(TqxPDFDictObject& dict) {
-    if (!Decryptor || Decryptor->Revision() < 4) return std::nullopt;
+std::optional<TqxCryptMethod> TqxDocumentSecurity::TakeStreamCryptFilter(TqxPDFDictObject& dict,
+                                                                       const TqxPDFObject* encrypt) const {
+    if (!decryptor_ || decryptor_->Revision() < 4) return std::nullopt;
     const int filterIndex = dict.IndexOf("/Filter");
     TqxPDFObject* filter = filterIndex < 0 ? nullptr : dict.GetValueAt(filterIndex);
     auto* filters = As<TqxPDFArrayObject>(filter);
@@ -128,8 +127,8 @@ std::optional<TqxCryptMethod> TqxCustomPDFDocument::TakeStreamCryptFilter(TqxPDF
         if (name.empty()) name = "/Identity";
         std::optional<TqxCryptMethod> method = TqxCryptMethod::Identity;
         if (name != "/Identity") {
-            auto* encrypt = As<TqxPDFDictObject>(Trailer->Encrypt.get());
-            auto* cf = encrypt ? As<TqxPDFDictObject>(encrypt->GetValue("/CF")) : nullptr;
+            auto* encryptDict = As<TqxPDFDictObject>(encrypt);
+            auto* cf = encryptDict ? As<TqxPDFDictObject>(encryptDict->GetValue("/CF")) : nullptr;
             auto* named = cf ? As<TqxPDFDictObject>(cf->GetValue(name)) : nullptr;
             if (!named) throw qxCstPDFDoc::EUnsupportedSecurityHandler(Unsupported("/Standard without crypt filter " + name));
             method = MethodOfCFM(NameText(*named, "/CFM"), "/Standard");
@@ -145,14 +144,14 @@ std::optional<TqxCryptMethod> TqxCustomPDFDocument::TakeStreamCryptFilter(TqxPDF
             dict.Delete(dict.IndexOf("/Filter"));
         return method;
     }
-    if (!Decryptor->EncryptMetadata() && NameText(dict, "/Type") == "/Metadata") return TqxCryptMethod::Identity;
+    if (!decryptor_->EncryptMetadata() && NameText(dict, "/Type") == "/Metadata") return TqxCryptMethod::Identity;
     return std::nullopt;
 }
 
-void TqxCustomPDFDocument::DecryptStreamWith(TMemoryStream& data, const TqxPDFIndirectObject& object,
-                                             TqxCryptMethod method) const {
-    if (Decryptor && method != TqxCryptMethod::Identity && data.Size() > 0)
-        Decryptor->DecryptStream(data, object.ObjectNumber, object.GenerationNumber, method);
+void TqxDocumentSecurity::DecryptStreamWith(TMemoryStream& data, const TqxPDFIndirectObject& object,
+                                            TqxCryptMethod method) const {
+    if (decryptor_ && method != TqxCryptMethod::Identity && data.Size() > 0)
+        decryptor_->DecryptStream(data, object.ObjectNumber, object.GenerationNumber, method);
 }
 
 }  // namespace qx
