@@ -1,9 +1,10 @@
 // The document component: loads one PDF document, holds its model, saves it.
-// Reading the file is the loader's (TqxDocumentLoader, qxDocumentLoader.h);
-// the rest is implemented across several files named for what they do:
-//   qxCstPDFDoc.cpp            construction, state, reset, load and save drivers
-//   qxCstPDFDoc_Security.cpp   password check on load, /Encrypt on save
-//   qxCstPDFDoc_CryptFilters.cpp the /Encrypt dictionary read: handler, methods, streams' own crypt filters
+// A facade over its parts: the model (TqxDocumentModel, qxDocumentModel.h),
+// the loader that reads a file into it (TqxDocumentLoader, qxDocumentLoader.h)
+// and the security state (TqxDocumentSecurity, qxDocumentSecurity.h). The
+// document drives them and reads the model from what the loader stored:
+//   qxCstPDFDoc.cpp            construction, state, reset, load and save drivers, password
+//   qxCstPDFDoc_Security.cpp   /Encrypt on save
 //   qxCstPDFDoc_Model.cpp      catalog, page tree, destinations, names
 //   qxCstPDFDoc_Info.cpp       TqxPDFInfo, text-string encoding
 //   qxCstPDFDoc_Outlines.cpp   outline reading and rebuilding
