@@ -74,13 +74,18 @@ void TqxCustomPDFDocument::InitDocument() {
     loader_ = MakeLoader();
 }
 
-std::unique_ptr<TqxDocumentLoader> TqxCustomPDFDocument::MakeLoader() {
+TqxLoadEvents TqxCustomPDFDocument::ReadingEvents() {
     TqxLoadEvents events;
     events.Warning = [this](const std::string& message) { Warning(message); };
     events.Status = [this](const std::string& message) { Status(message); };
+    events.Progress = [this](int percentage) { Progress(percentage); };
     events.HeaderRead = [this](TqxPDFVersion version) { SetPDFVersion(version); };
     events.EncryptionFound = [this](bool encrypted) { isEncrypted_ = encrypted; };
-    return std::make_unique<TqxDocumentLoader>(*this, *security_, DocumentID(), std::move(events));
+    return events;
+}
+
+std::unique_ptr<TqxDocumentLoader> TqxCustomPDFDocument::MakeLoader() {
+    return std::make_unique<TqxDocumentLoader>(*this, *security_, DocumentID(), ReadingEvents());
 }
 
 void TqxCustomPDFDocument::FreeDocument() {
@@ -242,7 +247,13 @@ bool TqxCustomPDFDocument::TryPassword(const std::string& password) {
 
 void TqxCustomPDFDocument::ReadDocument() {
     if (OnBeginRead) OnBeginRead(*this);
-    ReadDocumentModel();
+    const TqxLoadEvents events = ReadingEvents();
+    TqxModelReader reader(*this, *loader_, DocumentID(), events, structureOnly_);
+    reader.Read();
+    if (!structureOnly_) {
+        pageMode_ = reader.PageMode();
+        pageLayout_ = reader.PageLayout();
+    }
     isLoaded_ = true;
     Status(FormatMessage("Document read complete. Pages read = %d", PageCount()));
     if (OnEndRead) OnEndRead(*this);

@@ -1,14 +1,11 @@
 // The document component: loads one PDF document, holds its model, saves it.
 // A facade over its parts: the model (TqxDocumentModel, qxDocumentModel.h),
 // the loader that reads a file into it (TqxDocumentLoader, qxDocumentLoader.h)
-// and the security state (TqxDocumentSecurity, qxDocumentSecurity.h). The
-// document drives them and reads the model from what the loader stored:
+// the security state (TqxDocumentSecurity, qxDocumentSecurity.h) and the
+// model reader (TqxModelReader, qxModelReader.h). The document drives them:
 //   qxCstPDFDoc.cpp            construction, state, reset, load and save drivers, password
 //   qxCstPDFDoc_Security.cpp   /Encrypt on save
-//   qxCstPDFDoc_Model.cpp      catalog, page tree, destinations, names
-//   qxCstPDFDoc_Info.cpp       TqxPDFInfo, text-string encoding
-//   qxCstPDFDoc_Outlines.cpp   outline reading and rebuilding
-//   qxCstPDFDoc_Form.cpp       interactive form reading
+//   qxCstPDFDoc_Outlines.cpp   outlines rebuilt at every save
 //   qxCstPDFDoc_Writer.cpp     the writer: file layout, root objects, table and trailer
 //   qxCstPDFDoc_WriterText.cpp the writer: the text of values and streams (TqxObjectTextBuilder)
 //   qxCstPDFDoc_WriterBatches.cpp the writer: numbered objects turned into text on two threads
@@ -29,6 +26,7 @@
 #include "qxDocumentLoader.h"
 #include "qxDocumentModel.h"
 #include "qxDocumentSecurity.h"
+#include "qxModelReader.h"
 #include "qxObjectArena.h"
 #include "qxObjectList.h"
 #include "qxObjectTextBuilder.h"
@@ -42,19 +40,8 @@ namespace qx {
 
 class TqxCustomPDFDocument;
 
-// An object found by LoadArray or LoadDict. Owner holds the indirect object it
-// belongs to when that was read from the file and not kept; otherwise the
-// object belongs to the store or to the value it was found in.
-template <class T>
-struct TqxLoaded {
-    T* Object = nullptr;
-    std::unique_ptr<TqxPDFIndirectObject> Owner;
-    bool WrongKind = false;  // something else was found, and passed over
-};
 
 enum class TqxNeedAppearances : uint8_t { naTrue = 0, naFalse = 1, naKeep = 2 };
-enum class TqxPageMode : uint8_t { pmNone, pmUseOutlines, pmUseThumbs, pmFullScreen, pmUseAttachments };
-enum class TqxPageLayout : uint8_t { plNone, plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight };
 enum class TqxMeasurementUnit : uint8_t { muPixels, muPoints, muInches, muMM, muTwips };
 enum class TqxMergeOption : uint8_t { moIncludeOutlines, moIncludeFormFields, moRenameLikeNameFields };
 
@@ -226,13 +213,10 @@ public:
     // The /Encrypt dictionary of a file the encryptor writes; the trailer gets its /ID.
     std::unique_ptr<TqxPDFDictObject> BuildEncryptDictionary(const TqxPDFEncryption& encryptor);
 
-    // ---- text strings (qxCstPDFDoc_Info.cpp)
-    // The bytes of a text string: the FE FF marker, then the text in UTF-16BE.
-    static std::string TextStringBytes(const std::u16string& text);
-    std::u16string DecodeTextString(const std::string& token) const;
-    // The text a string object holds: a hex string through HexToWideText, a
-    // literal string as UTF-16BE after an FE FF marker, else in the code page.
-    static std::u16string TextOfString(const TqxPDFStringObject& string);
+    // ---- text strings (TqxPDFInfo's)
+    static std::string TextStringBytes(const std::u16string& text) { return TqxPDFInfo::TextStringBytes(text); }
+    std::u16string DecodeTextString(const std::string& token) const { return TqxPDFInfo::DecodeTextString(token); }
+    static std::u16string TextOfString(const TqxPDFStringObject& string) { return TqxPDFInfo::TextOfString(string); }
 
     // ---- the parts behind the facade (the model's members are inherited)
     // The reading state of the last load; objects can be read from the file
@@ -259,47 +243,18 @@ private:
 
 public:
 
-    // ---- document model (qxCstPDFDoc_Model.cpp)
-    void ReadDocumentModel();
-    void ReadPageTree(int32_t objectNumber, const TqxPDFDictObject* inherited);
-    void ReadDests(int32_t objectNumber);
-    void ReadDests(TqxPDFDictObject& dests);
-    void ReadNames(int32_t objectNumber);
-    void ReadNames(TqxPDFDictObject& names);
-    void ReadNameTree(TqxPDFDictObject& node);
-    // Follow references to an array or a dictionary (keep: add objects read
-    // from the file to the store). Another kind is passed over with a
-    // warning, as other readers pass it over: the entry is not interpreted,
-    // and stays in the file as it was.
-    TqxLoaded<TqxPDFArrayObject> LoadArray(TqxPDFObject* object, bool keep);
-    TqxLoaded<TqxPDFDictObject> LoadDict(TqxPDFObject* object, bool keep);
-    // Copies of the string or name an object is or refers to; another kind
-    // is passed over likewise.
-    std::unique_ptr<TqxPDFStringObject> LoadString(TqxPDFObject* object);
-    std::unique_ptr<TqxPDFNameObject> LoadName(TqxPDFObject* object);
+    // ---- names of the model's values (the model reader's, qxModelReader.h)
     // The page mode and layout names of the catalog; unknown names give pmNone / plNone.
-    static TqxPageMode PageModeOfName(std::string_view name);
-    static TqxPageLayout PageLayoutOfName(std::string_view name);
-    static std::string_view NameOfPageMode(TqxPageMode mode);
-    static std::string_view NameOfPageLayout(TqxPageLayout layout);
+    static TqxPageMode PageModeOfName(std::string_view name) { return TqxModelReader::PageModeOfName(name); }
+    static TqxPageLayout PageLayoutOfName(std::string_view name) { return TqxModelReader::PageLayoutOfName(name); }
+    static std::string_view NameOfPageMode(TqxPageMode mode) { return TqxModelReader::NameOfPageMode(mode); }
+    static std::string_view NameOfPageLayout(TqxPageLayout layout) { return TqxModelReader::NameOfPageLayout(layout); }
+    static uint8_t GetFieldKind(std::string_view fieldType, int32_t fieldFlags) {
+        return TqxModelReader::GetFieldKind(fieldType, fieldFlags);
+    }
 
-    // ---- outlines (qxCstPDFDoc_Outlines.cpp)
-    void ReadOutlines(TqxPDFDictObject& catalog);
+    // ---- outlines rebuilt at every save (qxCstPDFDoc_Outlines.cpp)
     void BuildOutlines();
-    std::unique_ptr<TqxPDFObject> ResolveOutlineDest(TqxPDFObject& value);
-    void PrepareOutlineAction(TqxPDFDictObject& action);
-    // The stored object, or the object read from the file, counted and stored.
-    TqxPDFIndirectObject* LoadObject(int32_t objectNumber);
-
-    // ---- interactive form (qxCstPDFDoc_Form.cpp)
-    void ReadAcroForm(int32_t objectNumber);
-    // `form` is the catalog record's AcroForm dictionary, which becomes an
-    // indirect object of the store.
-    void ReadAcroForm(TqxPDFDictObject& form);
-    static uint8_t GetFieldKind(std::string_view fieldType, int32_t fieldFlags);
-    void ReadFieldValue(TqxAcroFormField& field, TqxPDFDictObject& fieldDict);
-    void ReadFieldOptions(TqxAcroFormField& field, TqxPDFDictObject& fieldDict);
-    std::unique_ptr<TqxFontInfo> ReadFieldFont(const std::string& appearance, const TqxPDFDictObject* fonts);
 
     // ---- writer (qxCstPDFDoc_Writer*.cpp)
     // The numbers of the objects every written file begins with.
@@ -370,38 +325,14 @@ protected:
     void WriteTextBatch(const TqxObjectsToWrite& objects, TqxStoredProgress& progress, const TqxTextBatch& batch);
 
 private:
-    // ---- document model (qxCstPDFDoc_Model.cpp)
-    void TakeOverInfoDictionary();
-    void ReadPageTreeOf(const TqxPDFDictObject& catalog);
-    void ReadCatalogEntries(TqxPDFDictObject& catalog);
-    void KeepOtherCatalogEntries(TqxPDFDictObject& catalog);
-    void ReadPageTreeNode(int32_t objectNumber, const TqxPDFDictObject* inherited,
-                          std::vector<int32_t>& visitedNodes, int depth);
-    std::string_view PageTreeNodeKind(TqxPDFDictObject& node, int32_t objectNumber);
-    int32_t KidObjectNumber(TqxPDFObject* kid, int32_t parentNumber);
-    void ReadNamesDests(TqxPDFDictObject& names);
-    void AddNamedDestination(const std::string& name, TqxPDFObject* value);
-    // The loader's FetchObject, counted; its value must be a dictionary.
-    TqxPDFDictObject* FetchCountedDict(int32_t objectNumber, std::unique_ptr<TqxPDFIndirectObject>& fresh);
-    // The warning for an object of another kind than the reading expects.
-    void PassOver(const TqxPDFObject& found, std::string_view expected, std::string_view where = "");
-
-    // ---- outlines (qxCstPDFDoc_Outlines.cpp)
-    std::unique_ptr<TqxPDFOutline> ReadOutlineItem(int32_t objectNumber, TqxPDFOutline* parent,
-                                                   TqxPDFOutline* prev, int32_t& first, int32_t& next);
+    // ---- outlines rebuilt at every save (qxCstPDFDoc_Outlines.cpp)
     std::unique_ptr<TqxPDFIndirectReference> BuildOutlineItem(TqxPDFOutline* parent, TqxPDFOutline* prev, int& count,
                                                               std::unique_ptr<TqxPDFIndirectReference>& last,
                                                               TqxPDFOutline* item);
     bool TargetsUnwrittenPage(const TqxPDFObject& dest);
-    void ResolveDestEntry(TqxPDFDictObject& dict, std::string_view key);
 
-    // ---- interactive form (qxCstPDFDoc_Form.cpp)
-    void ReadFormFields(TqxPDFDictObject& form);
-    // Each field is read once however often it is listed (shared kids, loops):
-    // visited holds the fields read so far, depth the kid's level.
-    void ReadFormField(TqxAcroFormField* parent, const std::string& parentName, const std::string& appearance,
-                       const TqxPDFDictObject* fonts, const TqxPDFIndirectReference& reference,
-                       std::unordered_set<int32_t>& visited, int depth);
+    // What reading a file reports, raised as the document's events.
+    TqxLoadEvents ReadingEvents();
 
     int32_t documentID_ = 0;
     bool openAfterSave_ = false;

@@ -26,11 +26,12 @@
 
 namespace qx {
 
-// What a load tells the document it reads for (each is called only when set).
+// What reading a file tells the document it reads for (each is called only when set).
 struct TqxLoadEvents {
-    // What was repaired or guessed; a progress message.
+    // What was repaired or guessed; a progress message; how far the model is read.
     std::function<void(const std::string&)> Warning;
     std::function<void(const std::string&)> Status;
+    std::function<void(int)> Progress;
     // The header's version, as soon as it is read.
     std::function<void(TqxPDFVersion)> HeaderRead;
     // Whether the file names an /Encrypt dictionary, once the trailer is read.

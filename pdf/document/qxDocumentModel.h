@@ -16,7 +16,8 @@
 
 namespace qx {
 
-class TqxCustomPDFDocument;
+enum class TqxPageMode : uint8_t { pmNone, pmUseOutlines, pmUseThumbs, pmFullScreen, pmUseAttachments };
+enum class TqxPageLayout : uint8_t { plNone, plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight };
 
 // ---------------------------------------------------------------------------
 // Document information (the /Info dictionary) with its eight standard entries.
@@ -48,6 +49,15 @@ public:
     void SetCreationDate(const std::string& value);
     void SetModDate(const std::string& value);
 
+    // ---- text strings
+    // The bytes of a text string: the FE FF marker, then the text in UTF-16BE.
+    static std::string TextStringBytes(const std::u16string& text);
+    // The text of a string token as it stands in a file (delimiters, escapes, a marker).
+    static std::u16string DecodeTextString(const std::string& token);
+    // The text a string object holds: a hex string through HexToWideText, a
+    // literal string as UTF-16BE after an FE FF marker, else in the code page.
+    static std::u16string TextOfString(const TqxPDFStringObject& string);
+
     // Whether key holds a text string one of the setters stored; the writer
     // writes those as literal strings, and every other value as it is.
     bool IsSetText(std::string_view key) const { return setKeys_.count(std::string(key)) != 0; }
@@ -67,11 +77,10 @@ private:
 // none) linked into a tree. Owns its first child and its next sibling.
 class TqxPDFOutline : public TqxPDFIndirectObject {
 public:
-    TqxPDFOutline(TqxCustomPDFDocument& document, int32_t documentID, int32_t objectNumber,
-                  uint16_t generationNumber, std::unique_ptr<TqxPDFObject> value);
+    TqxPDFOutline(int32_t documentID, int32_t objectNumber, uint16_t generationNumber,
+                  std::unique_ptr<TqxPDFObject> value);
     ~TqxPDFOutline() override;
 
-    TqxCustomPDFDocument& Document;
     bool Closed = false;
     TqxPDFOutline* Parent = nullptr;              // not owned
     std::unique_ptr<TqxPDFOutline> FirstChild;    // owned

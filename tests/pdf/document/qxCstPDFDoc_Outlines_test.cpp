@@ -161,7 +161,7 @@ TEST(OutlineBuilding, NumbersNewItems) {
     const int32_t next = doc.ObjectStore->LastObjectNumber() + 1;
     auto title = std::make_unique<TqxPDFDictObject>();
     title->AddValue("/Title", std::make_unique<TqxPDFStringObject>("(New)"));
-    auto added = std::make_unique<TqxPDFOutline>(doc, 0, 0, 0, std::move(title));
+    auto added = std::make_unique<TqxPDFOutline>(0, 0, 0, std::move(title));
     added->Parent = doc.OutlineRoot.get();
     added->Prev = doc.OutlineRoot->FirstChild.get();
     doc.OutlineRoot->FirstChild->Next = std::move(added);

@@ -338,9 +338,9 @@ TEST_F(DocumentWriter, OutlinesAreRebuiltWithoutItemsForUnwrittenPages) {
         dest->Add(std::move(target));
         dest->Add(std::make_unique<TqxPDFNameObject>("/Fit"));
         dict->AddValue("/Dest", std::move(dest));
-        return std::make_unique<TqxPDFOutline>(doc, doc.DocumentID(), 0, 0, std::move(dict));
+        return std::make_unique<TqxPDFOutline>(doc.DocumentID(), 0, 0, std::move(dict));
     };
-    doc.OutlineRoot = std::make_unique<TqxPDFOutline>(doc, doc.DocumentID(), 0, 0, nullptr);
+    doc.OutlineRoot = std::make_unique<TqxPDFOutline>(doc.DocumentID(), 0, 0, nullptr);
     auto first = item("Written", Ref(1));
     auto dropped = item("Dropped", Ref(2));
     auto odd = item("Odd", std::make_unique<TqxPDFNameObject>("/NotAPage"));

@@ -1,8 +1,9 @@
 // Document information entries and the text strings they are stored as.
+#include "qxDocumentModel.h"
+
 #include <cctype>
 
 #include "CodePage.h"
-#include "qxCstPDFDoc.h"
 #include "qxHexText.h"
 #include "qxLiteralStrings.h"
 
@@ -34,7 +35,7 @@ bool StartsWithHexMarker(std::string_view text) {
 // ---------------------------------------------------------------------------
 // Text strings
 
-std::string TqxCustomPDFDocument::TextStringBytes(const std::u16string& text) {
+std::string TqxPDFInfo::TextStringBytes(const std::u16string& text) {
     std::string bytes = "\xFE\xFF";
     for (char16_t unit : text) {
         bytes.push_back(static_cast<char>(unit >> 8));
@@ -43,7 +44,7 @@ std::string TqxCustomPDFDocument::TextStringBytes(const std::u16string& text) {
     return bytes;
 }
 
-std::u16string TqxCustomPDFDocument::DecodeTextString(const std::string& token) const {
+std::u16string TqxPDFInfo::DecodeTextString(const std::string& token) {
     if (token.empty() || token == "()" || token == "<>") return {};
     std::string bytes = UnescapeLiteralString(token);
     if (!bytes.empty() && (bytes.front() == '(' || bytes.front() == '<')) bytes = bytes.substr(1, bytes.size() >= 2 ? bytes.size() - 2 : 0);
@@ -69,7 +70,7 @@ std::u16string TqxCustomPDFDocument::DecodeTextString(const std::string& token) 
     return text;
 }
 
-std::u16string TqxCustomPDFDocument::TextOfString(const TqxPDFStringObject& string) {
+std::u16string TqxPDFInfo::TextOfString(const TqxPDFStringObject& string) {
     std::string content = string.GetContent();
     if (string.IsHex) return HexToWideText(content);
     if (StartsWithMarker(content)) return FromUtf16BE(std::string_view(content).substr(2));
@@ -84,7 +85,7 @@ namespace {
 std::u16string ReadTextEntry(const TqxPDFDictObject& dict, std::string_view key, const std::u16string& cached) {
     if (!cached.empty()) return cached;
     if (const auto* string = As<TqxPDFStringObject>(dict.GetValue(key)))
-        return TqxCustomPDFDocument::TextOfString(*string);
+        return TqxPDFInfo::TextOfString(*string);
     return {};
 }
 
@@ -116,7 +117,7 @@ std::string TqxPDFInfo::CreationDate() const { return ReadDateEntry(*infoDict_, 
 std::string TqxPDFInfo::ModDate() const { return ReadDateEntry(*infoDict_, "/ModDate", modDate_); }
 
 void TqxPDFInfo::StoreText(std::string_view key, const std::u16string& value) {
-    const std::string token = "(" + TqxCustomPDFDocument::TextStringBytes(value) + ")";
+    const std::string token = "(" + TextStringBytes(value) + ")";
     infoDict_->SetValue(key, std::make_unique<TqxPDFStringObject>(token));
     setKeys_.emplace(key);
 }

@@ -1,10 +1,12 @@
 // Reading the document model: catalog, page tree, named destinations, names.
+#include "qxModelReader.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
 #include <unordered_set>
 
-#include "qxCstPDFDoc.h"
+#include "qxCstPDFDocErrors.h"
 #include "qxObjectErrors.h"
 
 namespace qx {
@@ -43,97 +45,122 @@ T* OfKind(TqxPDFObject* found) {
 
 }  // namespace
 
-TqxPageMode TqxCustomPDFDocument::PageModeOfName(std::string_view name) {
+TqxPageMode TqxModelReader::PageModeOfName(std::string_view name) {
     return static_cast<TqxPageMode>(IndexOfName(kPageModeNames, name));
 }
 
-TqxPageLayout TqxCustomPDFDocument::PageLayoutOfName(std::string_view name) {
+TqxPageLayout TqxModelReader::PageLayoutOfName(std::string_view name) {
     return static_cast<TqxPageLayout>(IndexOfName(kPageLayoutNames, name));
 }
 
-std::string_view TqxCustomPDFDocument::NameOfPageMode(TqxPageMode mode) {
+std::string_view TqxModelReader::NameOfPageMode(TqxPageMode mode) {
     return kPageModeNames.at(static_cast<std::size_t>(mode));
 }
 
-std::string_view TqxCustomPDFDocument::NameOfPageLayout(TqxPageLayout layout) {
+std::string_view TqxModelReader::NameOfPageLayout(TqxPageLayout layout) {
     return kPageLayoutNames.at(static_cast<std::size_t>(layout));
 }
 
 // ---------------------------------------------------------------------------
 // Loading values of the kinds the model expects
 
-void TqxCustomPDFDocument::PassOver(const TqxPDFObject& found, std::string_view expected, std::string_view where) {
+void TqxModelReader::PassOver(const TqxPDFObject& found, std::string_view expected, std::string_view where) {
     std::string message = std::string(found.GetObjectTypeName()) + " where " + std::string(expected);
     if (!where.empty()) message += " (" + std::string(where) + ")";
     Warning(message + " was expected; passed over");
 }
 
-TqxLoaded<TqxPDFArrayObject> TqxCustomPDFDocument::LoadArray(TqxPDFObject* object, bool keep) {
+TqxLoaded<TqxPDFArrayObject> TqxModelReader::LoadArray(TqxPDFObject* object, bool keep) {
     TqxLoaded<TqxPDFArrayObject> result;
-    TqxPDFObject* found = loader_->FollowReferences(object, keep, result.Owner);
+    TqxPDFObject* found = loader_.FollowReferences(object, keep, result.Owner);
     result.Object = OfKind<TqxPDFArrayObject>(found);
     result.WrongKind = found && !result.Object;
     if (result.WrongKind) PassOver(*found, "an array");
     return result;
 }
 
-TqxLoaded<TqxPDFDictObject> TqxCustomPDFDocument::LoadDict(TqxPDFObject* object, bool keep) {
+TqxLoaded<TqxPDFDictObject> TqxModelReader::LoadDict(TqxPDFObject* object, bool keep) {
     TqxLoaded<TqxPDFDictObject> result;
-    TqxPDFObject* found = loader_->FollowReferences(object, keep, result.Owner);
+    TqxPDFObject* found = loader_.FollowReferences(object, keep, result.Owner);
     result.Object = OfKind<TqxPDFDictObject>(found);
     result.WrongKind = found && !result.Object;
     if (result.WrongKind) PassOver(*found, "a dictionary");
     return result;
 }
 
-std::unique_ptr<TqxPDFStringObject> TqxCustomPDFDocument::LoadString(TqxPDFObject* object) {
+std::unique_ptr<TqxPDFStringObject> TqxModelReader::LoadString(TqxPDFObject* object) {
     std::unique_ptr<TqxPDFIndirectObject> owner;
-    TqxPDFObject* found = loader_->FollowReferences(object, false, owner);
+    TqxPDFObject* found = loader_.FollowReferences(object, false, owner);
     auto* string = OfKind<TqxPDFStringObject>(found);
     if (found && !string) PassOver(*found, "a string");
     return string ? CloneOf(*string) : nullptr;
 }
 
-std::unique_ptr<TqxPDFNameObject> TqxCustomPDFDocument::LoadName(TqxPDFObject* object) {
+std::unique_ptr<TqxPDFNameObject> TqxModelReader::LoadName(TqxPDFObject* object) {
     std::unique_ptr<TqxPDFIndirectObject> owner;
-    TqxPDFObject* found = loader_->FollowReferences(object, false, owner);
+    TqxPDFObject* found = loader_.FollowReferences(object, false, owner);
     auto* name = OfKind<TqxPDFNameObject>(found);
     if (found && !name) PassOver(*found, "a name");
     return name ? CloneOf(*name) : nullptr;
 }
 
+TqxPDFIndirectObject* TqxModelReader::LoadObject(int32_t objectNumber) {
+    std::unique_ptr<TqxPDFIndirectObject> fresh;
+    TqxPDFIndirectObject* object = loader_.FetchObject(objectNumber, fresh);
+    if (!object) return nullptr;
+    object->IncUseCount();
+    if (fresh) model_.ObjectStore->Add(std::move(fresh));
+    return object;
+}
+
 // ---------------------------------------------------------------------------
 // The whole read
 
-void TqxCustomPDFDocument::ReadDocumentModel() {
+TqxModelReader::TqxModelReader(TqxDocumentModel& model, TqxDocumentLoader& loader, int32_t documentID,
+                               const TqxLoadEvents& events, bool structureOnly)
+    : model_(model), loader_(loader), documentID_(documentID), events_(events), structureOnly_(structureOnly) {}
+
+void TqxModelReader::Warning(const std::string& message) const {
+    if (events_.Warning) events_.Warning(message);
+}
+
+void TqxModelReader::Status(const std::string& message) const {
+    if (events_.Status) events_.Status(message);
+}
+
+void TqxModelReader::Progress(int percentage) const {
+    if (events_.Progress) events_.Progress(percentage);
+}
+
+void TqxModelReader::Read() {
     // Every object the writer needs is in the store once the model is read,
     // so the reader goes whatever happens.
     struct ReleaseReader {
         TqxDocumentLoader& loader;
         ~ReleaseReader() { loader.ReleaseReader(); }
-    } releaseReader{*loader_};
+    } releaseReader{loader_};
 
     if (!structureOnly_) TakeOverInfoDictionary();
 
     std::unique_ptr<TqxPDFIndirectObject> freshCatalog;
-    TqxPDFIndirectObject* catalogObject = loader_->FetchObject(Trailer->RootObjectNumber, freshCatalog);
+    TqxPDFIndirectObject* catalogObject = loader_.FetchObject(model_.Trailer->RootObjectNumber, freshCatalog);
     auto* catalog = catalogObject ? As<TqxPDFDictObject>(catalogObject->Value.get()) : nullptr;
     if (!catalog)
         throw EPDFFileCorruptedError(
-            FormatMessage("The catalog (object %d) is missing or not a dictionary", Trailer->RootObjectNumber));
+            FormatMessage("The catalog (object %d) is missing or not a dictionary", model_.Trailer->RootObjectNumber));
     // An entry whose value is null counts as absent. The writer writes a
     // reference to an object it leaves out as null, so its own files have them.
     for (int i = catalog->Count() - 1; i >= 0; --i)
         if (const TqxPDFObject* value = catalog->GetValueAt(i); !value || value->IsNull()) catalog->Delete(i);
     if (structureOnly_) {
-        loader_->CheckObjectHeaders();
+        loader_.CheckObjectHeaders();
         ReadPageTreeOf(*catalog);
         return;
     }
     ReadCatalogEntries(*catalog);
 }
 
-void TqxCustomPDFDocument::ReadPageTreeOf(const TqxPDFDictObject& catalog) {
+void TqxModelReader::ReadPageTreeOf(const TqxPDFDictObject& catalog) {
     auto* pages = As<TqxPDFIndirectReference>(catalog.GetValue("/Pages"));
     try {
         if (!pages) throw EPDFFileCorruptedError("The catalog's /Pages is missing or not a reference");
@@ -141,41 +168,41 @@ void TqxCustomPDFDocument::ReadPageTreeOf(const TqxPDFDictObject& catalog) {
     } catch (const Exception& error) {
         // A file read from its objects whose page tree is lost keeps the
         // pages that are left, in file order, as other readers show them.
-        if (!loader_->Repairing() || loader_->PageCandidates().empty()) throw;
+        if (!loader_.Repairing() || loader_.PageCandidates().empty()) throw;
         Warning(std::string("page tree rebuilt from the pages found (") + error.what() + ")");
-        PageList.clear();
+        model_.PageList.clear();
         std::vector<int32_t> visitedNodes;
-        for (int32_t number : loader_->PageCandidates()) ReadPageTreeNode(number, nullptr, visitedNodes, 1);
+        for (int32_t number : loader_.PageCandidates()) ReadPageTreeNode(number, nullptr, visitedNodes, 1);
     }
 }
 
-void TqxCustomPDFDocument::TakeOverInfoDictionary() {
+void TqxModelReader::TakeOverInfoDictionary() {
     // An information dictionary that the object-stream reading took over
     // already, or that is no dictionary at all, is left alone: the writer
     // writes a fresh one then.
-    if (!Trailer->Info || DocInfo().InfoDict().Count() > 0) return;
+    if (!model_.Trailer->Info || model_.Information->InfoDict().Count() > 0) return;
     std::unique_ptr<TqxPDFIndirectObject> fresh;
-    TqxPDFIndirectObject* info = loader_->FetchObject(Trailer->Info->ObjectNumber, fresh);
+    TqxPDFIndirectObject* info = loader_.FetchObject(model_.Trailer->Info->ObjectNumber, fresh);
     const auto* dict = info ? As<TqxPDFDictObject>(info->Value.get()) : nullptr;
     if (!dict) return;
-    DocInfo().SetInfoDict(CloneOf(*dict));
+    model_.Information->SetInfoDict(CloneOf(*dict));
     // Values given by reference are written with the dictionary as object 2.
-    loader_->LoadReferencedObjects(&DocInfo().InfoDict());
+    loader_.LoadReferencedObjects(&model_.Information->InfoDict());
 }
 
-void TqxCustomPDFDocument::ReadCatalogEntries(TqxPDFDictObject& catalog) {
+void TqxModelReader::ReadCatalogEntries(TqxPDFDictObject& catalog) {
     auto mode = LoadName(catalog.GetValue("/PageMode"));
     pageMode_ = mode ? PageModeOfName(mode->Value) : TqxPageMode::pmNone;
     auto layout = LoadName(catalog.GetValue("/PageLayout"));
     pageLayout_ = layout ? PageLayoutOfName(layout->Value) : TqxPageLayout::plNone;
 
     if (TqxLoaded<TqxPDFDictObject> prefs = LoadDict(catalog.GetValue("/ViewerPreferences"), false); prefs.Object)
-        Catalog->ViewerPreferences->PrefsDict = CloneOf(*prefs.Object);
+        model_.Catalog->ViewerPreferences->PrefsDict = CloneOf(*prefs.Object);
 
     if (TqxPDFObject* metadata = catalog.GetValue("/Metadata")) {
         if (!metadata->IsIndirectReference()) throw EPDFFileCorruptedError("The catalog's /Metadata is not a reference");
-        loader_->LoadReferencedObjects(metadata);
-        Catalog->Metadata = metadata->Clone();
+        loader_.LoadReferencedObjects(metadata);
+        model_.Catalog->Metadata = metadata->Clone();
     }
 
     Progress(10);
@@ -195,15 +222,15 @@ void TqxCustomPDFDocument::ReadCatalogEntries(TqxPDFDictObject& catalog) {
     Progress(30);
 
     Status("Processing Annotations...");
-    for (TqxPDFIndirectObject* page : PageList)
-        loader_->LoadReferencedObjects(As<TqxPDFDictObject>(page->Value.get())->GetValue("/Annots"));
+    for (TqxPDFIndirectObject* page : model_.PageList)
+        loader_.LoadReferencedObjects(As<TqxPDFDictObject>(page->Value.get())->GetValue("/Annots"));
     Progress(90);
 
     if (TqxPDFObject* form = catalog.GetValue("/AcroForm")) {
-        Catalog->AcroForm = form->Clone();
+        model_.Catalog->AcroForm = form->Clone();
         if (auto* reference = As<TqxPDFIndirectReference>(form))
             ReadAcroForm(reference->ObjectNumber);
-        else if (auto* dict = As<TqxPDFDictObject>(Catalog->AcroForm.get()))
+        else if (auto* dict = As<TqxPDFDictObject>(model_.Catalog->AcroForm.get()))
             ReadAcroForm(*dict);
         else
             PassOver(*form, "a dictionary", "/AcroForm");
@@ -211,20 +238,20 @@ void TqxCustomPDFDocument::ReadCatalogEntries(TqxPDFDictObject& catalog) {
     }
 
     if (TqxPDFObject* action = catalog.GetValue("/OpenAction")) {
-        loader_->LoadReferencedObjects(action);
-        Catalog->OpenAction = action->Clone();
+        loader_.LoadReferencedObjects(action);
+        model_.Catalog->OpenAction = action->Clone();
     }
     if (TqxPDFObject* actions = catalog.GetValue("/AA")) {
-        loader_->LoadReferencedObjects(actions);
-        Catalog->AdditionalActions = actions->Clone();
+        loader_.LoadReferencedObjects(actions);
+        model_.Catalog->AdditionalActions = actions->Clone();
     }
 
     if (TqxPDFObject* names = catalog.GetValue("/Names")) {
         Status("Processing Name Tree...");
-        Catalog->Names = names->Clone();
+        model_.Catalog->Names = names->Clone();
         if (auto* reference = As<TqxPDFIndirectReference>(names))
             ReadNames(reference->ObjectNumber);
-        else if (auto* dict = As<TqxPDFDictObject>(Catalog->Names.get()))
+        else if (auto* dict = As<TqxPDFDictObject>(model_.Catalog->Names.get()))
             ReadNames(*dict);
         else
             PassOver(*names, "a dictionary", "/Names");
@@ -237,13 +264,13 @@ void TqxCustomPDFDocument::ReadCatalogEntries(TqxPDFDictObject& catalog) {
     Progress(100);
 }
 
-void TqxCustomPDFDocument::KeepOtherCatalogEntries(TqxPDFDictObject& catalog) {
-    TqxPDFDictObject& kept = *Catalog->OtherEntries;
+void TqxModelReader::KeepOtherCatalogEntries(TqxPDFDictObject& catalog) {
+    TqxPDFDictObject& kept = *model_.Catalog->OtherEntries;
     for (int i = 0; i < catalog.Count(); ++i) {
         const std::string& key = catalog.GetKey(i)->Value;
         if (std::find(kCatalogKeysNotKept.begin(), kCatalogKeysNotKept.end(), key) != kCatalogKeysNotKept.end()) continue;
         if (kept.IndexOf(key) >= 0) continue;  // a repeated key: the first one counts, as for every lookup
-        loader_->LoadReferencedObjects(catalog.GetValueAt(i));
+        loader_.LoadReferencedObjects(catalog.GetValueAt(i));
         kept.AddValue(key, catalog.GetValueAt(i)->Clone());
     }
 }
@@ -251,15 +278,15 @@ void TqxCustomPDFDocument::KeepOtherCatalogEntries(TqxPDFDictObject& catalog) {
 // ---------------------------------------------------------------------------
 // Page tree
 
-void TqxCustomPDFDocument::ReadPageTree(int32_t objectNumber, const TqxPDFDictObject* inherited) {
+void TqxModelReader::ReadPageTree(int32_t objectNumber, const TqxPDFDictObject* inherited) {
     std::vector<int32_t> visitedNodes;
     ReadPageTreeNode(objectNumber, inherited, visitedNodes, 0);
 }
 
-void TqxCustomPDFDocument::ReadPageTreeNode(int32_t objectNumber, const TqxPDFDictObject* inherited,
+void TqxModelReader::ReadPageTreeNode(int32_t objectNumber, const TqxPDFDictObject* inherited,
                                             std::vector<int32_t>& visitedNodes, int depth) {
     std::unique_ptr<TqxPDFIndirectObject> fresh;
-    TqxPDFIndirectObject* object = loader_->FetchObject(objectNumber, fresh);
+    TqxPDFIndirectObject* object = loader_.FetchObject(objectNumber, fresh);
     auto* dict = object ? As<TqxPDFDictObject>(object->Value.get()) : nullptr;
     if (!dict) throw qxPDFUtils::EUnexpectedError("Unexpected Error");
     const std::string_view kind = PageTreeNodeKind(*dict, objectNumber);
@@ -293,7 +320,7 @@ void TqxCustomPDFDocument::ReadPageTreeNode(int32_t objectNumber, const TqxPDFDi
     }
 
     object->IncUseCount();
-    if (fresh) ObjectStore->Add(std::move(fresh));
+    if (fresh) model_.ObjectStore->Add(std::move(fresh));
     while (dict->IndexOf("/Parent") >= 0) dict->Remove("/Parent");
     while (dict->IndexOf("/B") >= 0) dict->Remove("/B");
     if (inherited) {
@@ -304,20 +331,20 @@ void TqxCustomPDFDocument::ReadPageTreeNode(int32_t objectNumber, const TqxPDFDi
     }
     for (int i = 0; i < dict->Count() && !structureOnly_; ++i) {
         const std::string& key = dict->GetKey(i)->Value;
-        if (key != "/Annots" && key != "/B") loader_->LoadReferencedObjects(dict->GetValueAt(i));
+        if (key != "/Annots" && key != "/B") loader_.LoadReferencedObjects(dict->GetValueAt(i));
     }
-    PageList.push_back(object);
+    model_.PageList.push_back(object);
 }
 
 // "/Pages" or "/Page": the node's /Type, or what it is by its /Kids when it
 // has no /Type at all (as other readers take it). Any other type raises.
-std::string_view TqxCustomPDFDocument::PageTreeNodeKind(TqxPDFDictObject& node, int32_t objectNumber) {
+std::string_view TqxModelReader::PageTreeNodeKind(TqxPDFDictObject& node, int32_t objectNumber) {
     if (const TqxPDFObject* typeValue = node.GetValue("/Type")) {
         const auto* type = As<TqxPDFNameObject>(typeValue);
         if (type && (type->Value == "/Pages" || type->Value == "/Page")) return type->Value;
         throw qxPDFUtils::EUnexpectedError("Unexpected Error");
     }
-    const bool hasKids = As<TqxPDFArrayObject>(ObjectStore->Resolve(node.GetValue("/Kids"))) != nullptr;
+    const bool hasKids = As<TqxPDFArrayObject>(model_.ObjectStore->Resolve(node.GetValue("/Kids"))) != nullptr;
     Warning(FormatMessage("page tree node %d has no /Type; taken as ", objectNumber) +
             (hasKids ? "a node of pages" : "a page"));
     if (hasKids) return "/Pages";
@@ -328,24 +355,24 @@ std::string_view TqxCustomPDFDocument::PageTreeNodeKind(TqxPDFDictObject& node, 
 // The object number of a page tree kid. A kid given directly, not by
 // reference, becomes an object of its own under a number no object of the
 // file uses.
-int32_t TqxCustomPDFDocument::KidObjectNumber(TqxPDFObject* kid, int32_t parentNumber) {
+int32_t TqxModelReader::KidObjectNumber(TqxPDFObject* kid, int32_t parentNumber) {
     if (auto* reference = As<TqxPDFIndirectReference>(kid)) return reference->ObjectNumber;
     auto* direct = As<TqxPDFDictObject>(kid);
     if (!direct)
         throw EPDFFileCorruptedError(FormatMessage("Page tree node %d has a kid that is not a reference", parentNumber));
-    const int32_t number = ObjectStore->GetNextObjectNumber();
+    const int32_t number = model_.ObjectStore->GetNextObjectNumber();
     Warning(FormatMessage("page tree node %d has a kid given directly", parentNumber) +
             FormatMessage("; made object %d", number));
-    ObjectStore->Add(std::make_unique<TqxPDFIndirectObject>(DocumentID(), number, 0, direct->Clone()));
+    model_.ObjectStore->Add(std::make_unique<TqxPDFIndirectObject>(documentID_, number, 0, direct->Clone()));
     return number;
 }
 
 // ---------------------------------------------------------------------------
 // Named destinations
 
-TqxPDFDictObject* TqxCustomPDFDocument::FetchCountedDict(int32_t objectNumber,
+TqxPDFDictObject* TqxModelReader::FetchCountedDict(int32_t objectNumber,
                                                           std::unique_ptr<TqxPDFIndirectObject>& fresh) {
-    TqxPDFIndirectObject* object = loader_->FetchObject(objectNumber, fresh);
+    TqxPDFIndirectObject* object = loader_.FetchObject(objectNumber, fresh);
     if (!object) return nullptr;
     object->IncUseCount();
     auto* dict = OfKind<TqxPDFDictObject>(object->Value.get());
@@ -353,45 +380,45 @@ TqxPDFDictObject* TqxCustomPDFDocument::FetchCountedDict(int32_t objectNumber,
     return dict;
 }
 
-void TqxCustomPDFDocument::ReadDests(int32_t objectNumber) {
+void TqxModelReader::ReadDests(int32_t objectNumber) {
     std::unique_ptr<TqxPDFIndirectObject> fresh;
     if (TqxPDFDictObject* dests = FetchCountedDict(objectNumber, fresh)) ReadDests(*dests);
 }
 
-void TqxCustomPDFDocument::ReadDests(TqxPDFDictObject& dests) {
+void TqxModelReader::ReadDests(TqxPDFDictObject& dests) {
     for (int i = 0; i < dests.Count(); ++i) {
         std::unique_ptr<TqxPDFIndirectObject> owner;
-        TqxPDFObject* value = loader_->FollowReferences(dests.GetValueAt(i), false, owner);
+        TqxPDFObject* value = loader_.FollowReferences(dests.GetValueAt(i), false, owner);
         TqxPDFObject* array = value;
         if (auto* dict = As<TqxPDFDictObject>(value)) array = dict->GetValue("/D");
         if (!As<TqxPDFArrayObject>(array)) throw qxPDFUtils::EUnexpectedError("Unexpected PDF object encountered");
         auto copy = CloneOf(*As<TqxPDFArrayObject>(array));
         // The writer finds the page through this document's id.
-        if (auto* page = As<TqxPDFIndirectReference>(copy->GetItem(0))) page->DocumentID = DocumentID();
-        NamedDestinations.emplace_back(dests.GetKey(i)->GetBareName(), std::move(copy));
+        if (auto* page = As<TqxPDFIndirectReference>(copy->GetItem(0))) page->DocumentID = documentID_;
+        model_.NamedDestinations.emplace_back(dests.GetKey(i)->GetBareName(), std::move(copy));
     }
 }
 
-void TqxCustomPDFDocument::ReadNames(int32_t objectNumber) {
+void TqxModelReader::ReadNames(int32_t objectNumber) {
     std::unique_ptr<TqxPDFIndirectObject> fresh;
     TqxPDFDictObject* dict = FetchCountedDict(objectNumber, fresh);
     if (!dict) return;
     ReadNamesDests(*dict);
-    if (fresh) ObjectStore->Add(std::move(fresh));
-    loader_->LoadReferencedObjects(dict);
+    if (fresh) model_.ObjectStore->Add(std::move(fresh));
+    loader_.LoadReferencedObjects(dict);
 }
 
-void TqxCustomPDFDocument::ReadNames(TqxPDFDictObject& names) {
+void TqxModelReader::ReadNames(TqxPDFDictObject& names) {
     ReadNamesDests(names);
-    loader_->LoadReferencedObjects(&names);
+    loader_.LoadReferencedObjects(&names);
 }
 
-void TqxCustomPDFDocument::ReadNamesDests(TqxPDFDictObject& names) {
+void TqxModelReader::ReadNamesDests(TqxPDFDictObject& names) {
     TqxPDFObject* dests = names.GetValue("/Dests");
     if (!dests) return;
     if (auto* reference = As<TqxPDFIndirectReference>(dests)) {
         std::unique_ptr<TqxPDFIndirectObject> fresh;
-        TqxPDFIndirectObject* node = loader_->FetchObject(reference->ObjectNumber, fresh);
+        TqxPDFIndirectObject* node = loader_.FetchObject(reference->ObjectNumber, fresh);
         if (!node) return;
         node->IncUseCount();
         if (auto* dict = As<TqxPDFDictObject>(node->Value.get())) ReadNameTree(*dict);
@@ -402,7 +429,7 @@ void TqxCustomPDFDocument::ReadNamesDests(TqxPDFDictObject& names) {
     }
 }
 
-void TqxCustomPDFDocument::ReadNameTree(TqxPDFDictObject& root) {
+void TqxModelReader::ReadNameTree(TqxPDFDictObject& root) {
     // Depth-first in kid order with an explicit stack; a node met a second
     // time (a cycle) is not walked again.
     struct Pending {
@@ -420,7 +447,7 @@ void TqxCustomPDFDocument::ReadNameTree(TqxPDFDictObject& root) {
                 auto* kid = As<TqxPDFIndirectReference>(kids->GetItem(i));
                 if (!kid || !visited.insert(kid->ObjectNumber).second) continue;
                 Pending next{nullptr, nullptr};
-                TqxPDFIndirectObject* object = loader_->FetchObject(kid->ObjectNumber, next.owner);
+                TqxPDFIndirectObject* object = loader_.FetchObject(kid->ObjectNumber, next.owner);
                 if (!object) continue;
                 object->IncUseCount();
                 next.node = As<TqxPDFDictObject>(object->Value.get());
@@ -436,11 +463,11 @@ void TqxCustomPDFDocument::ReadNameTree(TqxPDFDictObject& root) {
     }
 }
 
-void TqxCustomPDFDocument::AddNamedDestination(const std::string& name, TqxPDFObject* value) {
+void TqxModelReader::AddNamedDestination(const std::string& name, TqxPDFObject* value) {
     if (As<TqxPDFDictObject>(value)) return;  // a dictionary given directly adds nothing
     std::unique_ptr<TqxPDFIndirectObject> owner;
     const bool byReference = value && value->IsIndirectReference();
-    TqxPDFObject* resolved = loader_->FollowReferences(value, false, owner);
+    TqxPDFObject* resolved = loader_.FollowReferences(value, false, owner);
     std::unique_ptr<TqxPDFObject> destination;
     if (!resolved || resolved->IsNull()) {
         destination = std::make_unique<TqxPDFNullObject>();
@@ -452,13 +479,7 @@ void TqxCustomPDFDocument::AddNamedDestination(const std::string& name, TqxPDFOb
     } else {
         throw qxPDFUtils::EUnexpectedError("Unexpected PDF object encountered");
     }
-    NamedDestinations.emplace_back(name, std::move(destination));
-}
-
-std::unique_ptr<TqxPDFObject> TqxDocumentModel::FindNamedDestination(const std::string& name) const {
-    for (const auto& [entryName, destination] : NamedDestinations)
-        if (entryName == name) return destination->Clone();
-    return nullptr;
+    model_.NamedDestinations.emplace_back(name, std::move(destination));
 }
 
 }  // namespace qx

@@ -1,10 +1,12 @@
 // Interactive form reading: the form dictionary, every field, and the field
-// records of FormFields.
+// records of the model's FormFields.
+#include "qxModelReader.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "CodePage.h"
-#include "qxCstPDFDoc.h"
+#include "qxCstPDFDocErrors.h"
 #include "qxDecodeChain.h"
 #include "qxNumberText.h"
 #include "qxTextSearch.h"
@@ -51,7 +53,7 @@ std::unique_ptr<TqxFontInfo> TqxFontInfo::Copy() const {
     return copy;
 }
 
-uint8_t TqxCustomPDFDocument::GetFieldKind(std::string_view fieldType, int32_t fieldFlags) {
+uint8_t TqxModelReader::GetFieldKind(std::string_view fieldType, int32_t fieldFlags) {
     if (fieldType == "/Btn") {
         // A negative flag word (such as -1) is nonsense; such a button is a check box.
         if (fieldFlags < 0) return kCheckBox;
@@ -66,50 +68,50 @@ uint8_t TqxCustomPDFDocument::GetFieldKind(std::string_view fieldType, int32_t f
 
 // ---------------------------------------------------------------------------
 
-void TqxCustomPDFDocument::ReadAcroForm(int32_t objectNumber) {
+void TqxModelReader::ReadAcroForm(int32_t objectNumber) {
     TqxPDFIndirectObject* object = LoadObject(objectNumber);
     if (auto* form = object ? As<TqxPDFDictObject>(object->Value.get()) : nullptr) ReadFormFields(*form);
 }
 
-void TqxCustomPDFDocument::ReadAcroForm(TqxPDFDictObject& form) {
+void TqxModelReader::ReadAcroForm(TqxPDFDictObject& form) {
     ReadFormFields(form);
-    if (Catalog->AcroForm.get() != &form) return;
+    if (model_.Catalog->AcroForm.get() != &form) return;
     // The output always has its form dictionary as an indirect object.
-    auto object = std::make_unique<TqxPDFIndirectObject>(DocumentID(), ObjectStore->GetNextObjectNumber(), 0, true,
-                                                         std::move(Catalog->AcroForm));
+    auto object = std::make_unique<TqxPDFIndirectObject>(documentID_, model_.ObjectStore->GetNextObjectNumber(), 0, true,
+                                                         std::move(model_.Catalog->AcroForm));
     object->IncUseCount();
-    Catalog->AcroForm = std::make_unique<TqxPDFIndirectReference>(object->DocumentID, object->ObjectNumber, 0);
-    ObjectStore->Add(std::move(object));
+    model_.Catalog->AcroForm = std::make_unique<TqxPDFIndirectReference>(object->DocumentID, object->ObjectNumber, 0);
+    model_.ObjectStore->Add(std::move(object));
 }
 
-void TqxCustomPDFDocument::ReadFormFields(TqxPDFDictObject& form) {
+void TqxModelReader::ReadFormFields(TqxPDFDictObject& form) {
     for (std::string_view key : {"/NeedAppearances", "/SigFlags", "/CO", "/DR", "/DA", "/Q", "/XFA"})
-        loader_->LoadReferencedObjects(form.GetValue(key));
+        loader_.LoadReferencedObjects(form.GetValue(key));
 
     const TqxPDFDictObject* fonts = nullptr;
     if (TqxPDFObject* resources = form.GetValue("/DR"))
-        if (TqxPDFDictObject* dict = ObjectStore->ResolveDict(resources)) fonts = ObjectStore->ResolveDict(dict->GetValue("/Font"));
+        if (TqxPDFDictObject* dict = model_.ObjectStore->ResolveDict(resources)) fonts = model_.ObjectStore->ResolveDict(dict->GetValue("/Font"));
     std::string appearance;
-    if (TqxPDFStringObject* da = ObjectStore->ResolveString(form.GetValue("/DA"))) appearance = da->GetContent();
+    if (TqxPDFStringObject* da = model_.ObjectStore->ResolveString(form.GetValue("/DA"))) appearance = da->GetContent();
 
     // /Fields of another kind lists no field: the form is kept as it stands,
     // as other readers keep it.
     TqxLoaded<TqxPDFArrayObject> fields;
-    TqxPDFObject* listed = loader_->FollowReferences(form.GetValue("/Fields"), true, fields.Owner);
+    TqxPDFObject* listed = loader_.FollowReferences(form.GetValue("/Fields"), true, fields.Owner);
     if (!listed) return;
     if (listed->ObjectType() != TqxPDFArrayObject::Kind) {
         Warning("the form's /Fields is not an array; no fields read");
         return;
     }
     fields.Object = static_cast<TqxPDFArrayObject*>(listed);
-    FormFields = std::make_unique<std::vector<std::unique_ptr<TqxAcroFormField>>>();
+    model_.FormFields = std::make_unique<std::vector<std::unique_ptr<TqxAcroFormField>>>();
     std::unordered_set<int32_t> visited;
     for (int i = 0; i < fields.Object->Count(); ++i)
         if (const auto* reference = As<TqxPDFIndirectReference>(fields.Object->GetItem(i)))
             ReadFormField(nullptr, {}, appearance, fonts, *reference, visited, 0);
 }
 
-void TqxCustomPDFDocument::ReadFormField(TqxAcroFormField* parent, const std::string& parentName,
+void TqxModelReader::ReadFormField(TqxAcroFormField* parent, const std::string& parentName,
                                          const std::string& inheritedAppearance, const TqxPDFDictObject* inheritedFonts,
                                          const TqxPDFIndirectReference& reference,
                                          std::unordered_set<int32_t>& visited, int depth) {
@@ -123,7 +125,7 @@ void TqxCustomPDFDocument::ReadFormField(TqxAcroFormField* parent, const std::st
     if (depth == kMaxFieldDepth)
         throw EPDFFileCorruptedError(FormatMessage("Form fields nested deeper than %d levels", kMaxFieldDepth));
 
-    TqxPDFIndirectObject* object = ObjectStore->Find(&reference);
+    TqxPDFIndirectObject* object = model_.ObjectStore->Find(&reference);
     if (!object) object = LoadObject(reference.ObjectNumber);
     auto* dict = object ? As<TqxPDFDictObject>(object->Value.get()) : nullptr;
     if (!dict) return;
@@ -136,39 +138,39 @@ void TqxCustomPDFDocument::ReadFormField(TqxAcroFormField* parent, const std::st
 
     int32_t annotFlags = 0;
     if (TqxPDFObject* f = dict->GetValue("/F")) {
-        loader_->LoadReferencedObjects(f);
-        if (const TqxPDFIntegerObject* value = ObjectStore->ResolveInteger(f)) annotFlags = value->Value;
+        loader_.LoadReferencedObjects(f);
+        if (const TqxPDFIntegerObject* value = model_.ObjectStore->ResolveInteger(f)) annotFlags = value->Value;
         if (parent) parent->AnnotFlags = annotFlags;
     }
     const std::string defaultValue = ContentOf(dict->GetValue("/DV"));
 
     std::string appearance = inheritedAppearance;
     if (TqxPDFObject* da = dict->GetValue("/DA")) {
-        loader_->LoadReferencedObjects(da);
-        if (const TqxPDFStringObject* text = ObjectStore->ResolveString(da)) appearance = text->GetContent();
+        loader_.LoadReferencedObjects(da);
+        if (const TqxPDFStringObject* text = model_.ObjectStore->ResolveString(da)) appearance = text->GetContent();
     }
     std::unique_ptr<TqxPDFDictObject> fonts = inheritedFonts ? CloneOf(*inheritedFonts) : nullptr;
     if (TqxPDFObject* resources = dict->GetValue("/DR")) {
-        loader_->LoadReferencedObjects(resources);
+        loader_.LoadReferencedObjects(resources);
         if (!fonts) fonts = std::make_unique<TqxPDFDictObject>();
-        if (const TqxPDFDictObject* dr = ObjectStore->ResolveDict(resources))
-            fonts->Merge(ObjectStore->ResolveDict(dr->GetValue("/Font")));
+        if (const TqxPDFDictObject* dr = model_.ObjectStore->ResolveDict(resources))
+            fonts->Merge(model_.ObjectStore->ResolveDict(dr->GetValue("/Font")));
     }
 
     std::unique_ptr<TqxFontInfo> fontInfo = ReadFieldFont(appearance, fonts.get());
     if (parent) parent->FontInfo = fontInfo ? fontInfo->Copy() : nullptr;
 
-    const TqxPDFIntegerObject* ff = ObjectStore->ResolveInteger(dict->GetValue("/Ff"));
+    const TqxPDFIntegerObject* ff = model_.ObjectStore->ResolveInteger(dict->GetValue("/Ff"));
     const int32_t flags = ff ? ff->Value : 0;
 
     std::string name;
     TqxAcroFormField* field = nullptr;
     if (auto title = LoadString(dict->GetValue("/T"))) {
         name = parentName.empty() ? std::string() : parentName + ".";
-        name += WideToAnsi(TextOfString(*title));
+        name += WideToAnsi(TqxPDFInfo::TextOfString(*title));
         if (auto type = LoadName(dict->GetValue("/FT"))) {
             auto record = std::make_unique<TqxAcroFormField>();
-            record->ObjectStore = ObjectStore.get();
+            record->ObjectStore = model_.ObjectStore.get();
             record->FieldObject = object;
             record->FullName = name;
             record->Kind = GetFieldKind(type->Value, flags);
@@ -177,44 +179,44 @@ void TqxCustomPDFDocument::ReadFormField(TqxAcroFormField* parent, const std::st
             record->AnnotFlags = annotFlags;
             record->ReadOnly = (flags & kFlagReadOnly) != 0;
             record->Multiline = (flags & kFlagMultiline) != 0;
-            if (const TqxPDFIntegerObject* maxLen = ObjectStore->ResolveInteger(dict->GetValue("/MaxLen")))
+            if (const TqxPDFIntegerObject* maxLen = model_.ObjectStore->ResolveInteger(dict->GetValue("/MaxLen")))
                 record->MaxLen = maxLen->Value;
-            if (const TqxPDFIntegerObject* q = ObjectStore->ResolveInteger(dict->GetValue("/Q")))
+            if (const TqxPDFIntegerObject* q = model_.ObjectStore->ResolveInteger(dict->GetValue("/Q")))
                 record->Quadding = static_cast<uint8_t>(q->Value & 0xFF);
             ReadFieldValue(*record, *dict);
             if (record->Kind == kCheckBox) record->Options.push_back("Off");
             ReadFieldOptions(*record, *dict);
             record->FontInfo = fontInfo ? fontInfo->Copy() : nullptr;
             field = record.get();
-            FormFields->push_back(std::move(record));
+            model_.FormFields->push_back(std::move(record));
         }
     }
 
     for (int i = 0; i < dict->Count(); ++i) {
         if (dict->GetKey(i)->Value != "/Kids") {
-            loader_->LoadReferencedObjects(dict->GetValueAt(i));
+            loader_.LoadReferencedObjects(dict->GetValueAt(i));
             continue;
         }
         TqxLoaded<TqxPDFArrayObject> kids = LoadArray(dict->GetValueAt(i), true);
         // Kids given otherwise are not fields, but what they refer to stays.
-        if (kids.WrongKind) loader_->LoadReferencedObjects(dict->GetValueAt(i));
+        if (kids.WrongKind) loader_.LoadReferencedObjects(dict->GetValueAt(i));
         for (int k = 0; kids.Object && k < kids.Object->Count(); ++k)
             if (const auto* kid = As<TqxPDFIndirectReference>(kids.Object->GetItem(k)))
                 ReadFormField(field, name, appearance, fonts.get(), *kid, visited, depth + 1);
     }
 }
 
-void TqxCustomPDFDocument::ReadFieldValue(TqxAcroFormField& field, TqxPDFDictObject& fieldDict) {
+void TqxModelReader::ReadFieldValue(TqxAcroFormField& field, TqxPDFDictObject& fieldDict) {
     if (!field.FieldValue.empty()) return;
-    TqxPDFObject* value = ObjectStore->Resolve(fieldDict.GetValue("/V"));
+    TqxPDFObject* value = model_.ObjectStore->Resolve(fieldDict.GetValue("/V"));
     if (auto* stream = As<TqxPDFStreamObject>(value)) {
         if (stream->Data)
-            field.FieldValue = DecodeStreamData(*stream->Data, ObjectStore->Resolve(stream->Dict->GetValue("/Filter")))->Bytes();
+            field.FieldValue = DecodeStreamData(*stream->Data, model_.ObjectStore->Resolve(stream->Dict->GetValue("/Filter")))->Bytes();
     } else
         field.FieldValue = ContentOf(value);
 }
 
-void TqxCustomPDFDocument::ReadFieldOptions(TqxAcroFormField& field, TqxPDFDictObject& fieldDict) {
+void TqxModelReader::ReadFieldOptions(TqxAcroFormField& field, TqxPDFDictObject& fieldDict) {
     if (field.Kind == kRadioButton || field.Kind == kCheckBox) {
         TqxLoaded<TqxPDFDictObject> appearances = LoadDict(fieldDict.GetValue("/AP"), true);
         if (!appearances.Object) return;
@@ -243,7 +245,7 @@ void TqxCustomPDFDocument::ReadFieldOptions(TqxAcroFormField& field, TqxPDFDictO
     }
 }
 
-std::unique_ptr<TqxFontInfo> TqxCustomPDFDocument::ReadFieldFont(const std::string& appearance,
+std::unique_ptr<TqxFontInfo> TqxModelReader::ReadFieldFont(const std::string& appearance,
                                                                   const TqxPDFDictObject* fonts) {
     if (appearance.empty() || !fonts) return nullptr;
     auto info = std::make_unique<TqxFontInfo>();
@@ -274,7 +276,7 @@ std::unique_ptr<TqxFontInfo> TqxCustomPDFDocument::ReadFieldFont(const std::stri
     info->FontReference = font->Clone();
     info->Size = size;
     info->FontSize = static_cast<int>(std::lround(size));
-    if (const TqxPDFDictObject* fontDict = ObjectStore->ResolveDict(font)) {
+    if (const TqxPDFDictObject* fontDict = model_.ObjectStore->ResolveDict(font)) {
         if (const auto* baseFont = As<TqxPDFNameObject>(fontDict->GetValue("/BaseFont"))) {
             const std::string base = baseFont->GetBareName();
             info->FontName = base.substr(0, base.find_first_of(",-"));
