@@ -1,18 +1,17 @@
-// The document component: loads one PDF document, holds its model, saves it.
+// The document component: loads one PDF document, holds its model, saves it
+// through the writer (TqxDocumentWriter, qxDocumentWriter.h).
 // One class, implemented across several files named for what they do:
 //   qxCstPDFDoc.cpp            construction, state, reset, load and save drivers
 //   qxCstPDFDoc_XRef.cpp       cross-reference and trailer reading, object streams
 //   qxCstPDFDoc_Repair.cpp     the index of a damaged file rebuilt from its objects
 //   qxCstPDFDoc_Loading.cpp    object loading (offsets, indirect objects, reference walk)
-//   qxCstPDFDoc_Security.cpp   password check on load, /Encrypt on save
+//   qxCstPDFDoc_Security.cpp   password check on load
 //   qxCstPDFDoc_CryptFilters.cpp the /Encrypt dictionary read: handler, methods, streams' own crypt filters
 //   qxCstPDFDoc_Model.cpp      catalog, page tree, destinations, names
 //   qxCstPDFDoc_Info.cpp       TqxPDFInfo, text-string encoding
 //   qxCstPDFDoc_Outlines.cpp   outline reading and rebuilding
 //   qxCstPDFDoc_Form.cpp       interactive form reading
-//   qxCstPDFDoc_Writer.cpp     the writer: file layout, root objects, table and trailer
-//   qxCstPDFDoc_WriterText.cpp the writer: the text of values and streams (TqxObjectTextBuilder)
-//   qxCstPDFDoc_WriterBatches.cpp the writer: numbered objects turned into text on two threads
+//   qxCstPDFDoc_Save.cpp       the save driver, handing the model to one TqxDocumentWriter per save
 #pragma once
 
 #include <algorithm>
@@ -34,7 +33,6 @@
 #include "qxPDFObjects.h"
 #include "qxPDFParsers.h"
 #include "qxPDFTypes.h"
-#include "qxWriteOnlyFilter.h"
 #include "qxXRefIndex.h"
 
 namespace qx {
@@ -314,8 +312,6 @@ public:
     TqxSecurityHandlerInfo SecurityHandler() const;
     static TqxSecurityHandlerInfo ReadSecurityHandler(const TqxPDFDictObject& encryptDictionary);
     static std::string_view CryptMethodName(TqxCryptMethod method);
-    // The /Encrypt dictionary of a file the encryptor writes; the trailer gets its /ID.
-    std::unique_ptr<TqxPDFDictObject> BuildEncryptDictionary(const TqxPDFEncryption& encryptor);
     // The owner password given to a file opened with its user password only:
     // a fixed word, the local date and time (yyyymmddhhnnss) and a random number.
     static std::string GenerateOwnerPassword();
@@ -458,7 +454,10 @@ public:
 
     // ---- outlines (qxCstPDFDoc_Outlines.cpp)
     void ReadOutlines(TqxPDFDictObject& catalog);
-    void BuildOutlines();
+    // Rebuilds the outline tree as new objects into saveObjects (the objects
+    // of one save) and points the catalog's /Outlines at its root; items
+    // without a number get one from ObjectStore.
+    void BuildOutlines(TqxPDFObjectStore& saveObjects);
     std::unique_ptr<TqxPDFObject> ResolveOutlineDest(TqxPDFObject& value);
     void PrepareOutlineAction(TqxPDFDictObject& action);
     // The stored object, or the object read from the file, counted and stored.
@@ -474,34 +473,22 @@ public:
     void ReadFieldOptions(TqxAcroFormField& field, TqxPDFDictObject& fieldDict);
     std::unique_ptr<TqxFontInfo> ReadFieldFont(const std::string& appearance, const TqxPDFDictObject* fonts);
 
-    // ---- writer (qxCstPDFDoc_Writer*.cpp)
-    // The numbers of the objects every written file begins with.
-    static constexpr int32_t CatalogObjectNumber = 1;
-    static constexpr int32_t InfoObjectNumber = 2;
-    static constexpr int32_t PagesObjectNumber = 3;  // the one-level page tree
-
-    void WriteDocument();
-    static std::string DictEntryText(const std::string& key, const std::string& valueText);
-    static std::string ReferenceText(int32_t number);
-    static std::string ObjectHeaderText(int32_t number);
-    static std::string WrapDict(const std::string& entries);
-    static std::string WrapObject(int32_t number, const std::string& body);
-    static std::string FormatXRefEntry(int64_t offset, int32_t generation, char kind);
-    // The same appended to out.
-    static void AppendXRefEntry(std::string& out, int64_t offset, int32_t generation, char kind);
-    // About how many bytes of object text one thread builds before the output
-    // takes them: more uses more memory, fewer makes the threads meet more
-    // often (see qxCstPDFDoc_WriterBatches.cpp). At least 1.
-    void SetWriterRunBytes(size_t bytes) { writerRunBytes_ = std::max<size_t>(bytes, 1); }
-
     // ---- save driver (qxCstPDFDoc_Save.cpp)
+    // About how many bytes of object text each of the writer's threads builds
+    // before the output takes them: more uses more memory, fewer makes the
+    // threads meet more often (see qxDocumentWriter_Batches.cpp). At least 1.
+    void SetWriterRunBytes(size_t bytes) { writerRunBytes_ = std::max<size_t>(bytes, 1); }
     // Checks the complete file before it takes the target's place, while it
     // is being flushed to disk; raising refuses it. A new file gets the
     // permission bits newFileMode under the umask; a file replaced keeps its own.
     using TqxVerifyOutput = std::function<void(const std::string& writtenFile)>;
     void SaveToFile(const std::string& fileName, TqxNeedAppearances mode, const TqxVerifyOutput& verify,
                     unsigned newFileMode = 0666);
-    // Writes the whole document into an open stream (the writer behind SaveToFile).
+    // Writes the whole document into an open stream (the writer behind
+    // SaveToFile). Before the writer starts, the information gets the
+    // producer's name and the outline tree is rebuilt (BuildOutlines); the
+    // writer then numbers the stored objects and, encrypted, sets the
+    // trailer's /ID (see TqxWriterModel).
     void SaveToStream(TStream& output);
     // The name a save writes to: ".pdf" is appended unless the extension is ".pdf" in any case.
     static std::string SaveFileName(const std::string& fileName);
@@ -511,38 +498,9 @@ protected:
     void Warning(const std::string& message);
     void Progress(int percentage) { if (OnIOProgress) OnIOProgress(*this, percentage); }
 
-    // Save-time state (the writer's own; lives only during WriteDocument).
-    std::unique_ptr<TqxWriteOnlyFilter> OutputFilter;
-    std::unique_ptr<TqxPDFObjectStore> SaveObjectStore;
-    // Made by each save from the encryption settings as they stand when it
-    // starts; the only thing that encrypts what is written. Null when the
-    // file is written without encryption.
-    std::unique_ptr<const TqxPDFEncryption> SaveEncryptor;
-    std::vector<int64_t> XRefOffsets;
-    int32_t objectCounter_ = 3;
-    size_t writerRunBytes_ = size_t{1} << 19;
-
-    // The writer's steps (qxCstPDFDoc_Writer.cpp).
-    int32_t NextObjectNumber();
-    void WriteHeader();
-    void WriteRootObjects();
-    // The text builder over the stores and the save's encryptor.
-    TqxObjectTextBuilder TextBuilder() const;
-    std::string ObjectToText(int32_t objectNumber, const TqxPDFObject* object) const;
-    std::string InfoDictText() const;
-    std::string KeptCatalogEntriesText();
-    void WritePagesAndObjects();
-    void WriteXRefAndTrailer();
-    void WriteObjectText(const std::string& text, int32_t number);
-
-    // The numbered objects of both stores, in store order (qxCstPDFDoc_WriterBatches.cpp).
-    struct TqxTextBatch;
-    struct TqxObjectsToWrite;
-    struct TqxStoredProgress;
-    void WriteNumberedObjects();
-    void WriteTextBatch(const TqxObjectsToWrite& objects, TqxStoredProgress& progress, const TqxTextBatch& batch);
-
 private:
+    size_t writerRunBytes_ = size_t{1} << 19;  // see SetWriterRunBytes
+
     // ---- document model (qxCstPDFDoc_Model.cpp)
     void TakeOverInfoDictionary();
     // Each object a cross-reference entry places at an offset must begin
@@ -569,7 +527,8 @@ private:
     // ---- outlines (qxCstPDFDoc_Outlines.cpp)
     std::unique_ptr<TqxPDFOutline> ReadOutlineItem(int32_t objectNumber, TqxPDFOutline* parent,
                                                    TqxPDFOutline* prev, int32_t& first, int32_t& next);
-    std::unique_ptr<TqxPDFIndirectReference> BuildOutlineItem(TqxPDFOutline* parent, TqxPDFOutline* prev, int& count,
+    std::unique_ptr<TqxPDFIndirectReference> BuildOutlineItem(TqxPDFObjectStore& saveObjects, TqxPDFOutline* parent,
+                                                              TqxPDFOutline* prev, int& count,
                                                               std::unique_ptr<TqxPDFIndirectReference>& last,
                                                               TqxPDFOutline* item);
     bool TargetsUnwrittenPage(const TqxPDFObject& dest);
