@@ -1,6 +1,6 @@
 // The standard security handler tied to the document: the password check of
 // an encrypted file on load. The /Encrypt dictionary of a saved file is the
-// writer's (qxDocumentWriter.cpp).
+// writer's (qxDocumentWriter_Encrypt.cpp).
 #include <chrono>
 #include <ctime>
 #include <random>

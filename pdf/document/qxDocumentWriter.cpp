@@ -1,11 +1,10 @@
-// The writer's file layout: the header, the root objects, the /Encrypt
-// dictionary, the cross-reference table and the trailer.
+// The writer's file layout: the header, the root objects, the
+// cross-reference table and the trailer.
 #include <algorithm>
 #include <charconv>
 
 #include "qxCstPDFDoc.h"
 #include "qxDocumentWriter.h"
-#include "qxHexText.h"
 #include "qxNumberText.h"
 
 namespace qx {
@@ -58,33 +57,6 @@ const char* PageLayoutName(TqxPageLayout layout) {
         case TqxPageLayout::plNone: break;
     }
     return "";
-}
-
-std::unique_ptr<TqxPDFStringObject> HexString(const std::string& bytes) {
-    return std::make_unique<TqxPDFStringObject>("<" + BytesToHex(bytes) + ">", true);
-}
-
-// The AES-256 handler: one crypt filter, AES-256 for strings and streams.
-void AddAES256Entries(TqxPDFDictObject& dict, const TqxPDFEncryption& encryptor) {
-    dict.AddInteger("/V", 5);
-    dict.AddInteger("/R", 6);
-    dict.AddInteger("/Length", 256);
-    auto filter = std::make_unique<TqxPDFDictObject>();
-    filter->AddName("/AuthEvent", "/DocOpen");
-    filter->AddName("/CFM", "/AESV3");
-    filter->AddInteger("/Length", 32);
-    auto filters = std::make_unique<TqxPDFDictObject>();
-    filters->AddValue("/StdCF", std::move(filter));
-    dict.AddValue("/CF", std::move(filters));
-    dict.AddName("/StmF", "/StdCF");
-    dict.AddName("/StrF", "/StdCF");
-    const TqxAES256Entries& entries = encryptor.AES256Entries();
-    dict.AddValue("/O", HexString(entries.O));
-    dict.AddValue("/U", HexString(entries.U));
-    dict.AddValue("/OE", HexString(entries.OE));
-    dict.AddValue("/UE", HexString(entries.UE));
-    dict.AddInteger("/P", encryptor.GetPermissionValue());
-    dict.AddValue("/Perms", HexString(entries.Perms));
 }
 
 // The encryptor of a save, when its settings are on. The first part of the
@@ -241,31 +213,6 @@ void TqxDocumentWriter::WritePagesAndObjects() {
                                 DictEntryText("/Kids", "[ " + kids + "]");
     WriteObjectText(WrapObject(PagesNumber, WrapDict(entries)));
     WriteNumberedObjects();
-}
-
-// The standard handler's values of the encryptor; the trailer takes the
-// file identifier it was made with.
-std::unique_ptr<TqxPDFDictObject> TqxDocumentWriter::BuildEncryptDictionary() {
-    const TqxPDFEncryption& encryptor = *encryptor_;
-    auto dict = std::make_unique<TqxPDFDictObject>();
-    dict->AddName("/Filter", "/Standard");
-    if (encryptor.Level() == TqxPDFEncryptionLevel::elAES256) {
-        AddAES256Entries(*dict, encryptor);
-    } else {
-        bool is40 = encryptor.Level() == TqxPDFEncryptionLevel::el40bit;
-        dict->AddValue("/O", HexString(encryptor.GetOwnerKey()));
-        dict->AddValue("/U", HexString(encryptor.GetUserKey()));
-        dict->AddInteger("/P", encryptor.GetPermissionValue());
-        dict->AddInteger("/V", is40 ? 1 : 2);
-        dict->AddInteger("/R", is40 ? 2 : 3);
-        dict->AddInteger("/Length", is40 ? 40 : 128);
-    }
-
-    std::string fileId = "<" + BytesToHex(encryptor.GetFileId()) + ">";
-    model_.Trailer.ID = std::make_unique<TqxPDFArrayObject>();
-    model_.Trailer.ID->Add(std::make_unique<TqxPDFStringObject>(fileId, true));
-    model_.Trailer.ID->Add(std::make_unique<TqxPDFStringObject>(fileId, true));
-    return dict;
 }
 
 void TqxDocumentWriter::WriteXRefAndTrailer() {

@@ -3,7 +3,8 @@
 // the catalog (1), the information dictionary (2) and a one-level page tree
 // (3) are built fresh; one classic cross-reference table and the trailer
 // follow. Implemented in:
-//   qxDocumentWriter.cpp         file layout, root objects, /Encrypt, table and trailer
+//   qxDocumentWriter.cpp         file layout, root objects, table and trailer
+//   qxDocumentWriter_Encrypt.cpp the /Encrypt dictionary
 //   qxDocumentWriter_Text.cpp    the text of values and streams (TqxObjectTextBuilder)
 //   qxDocumentWriter_Batches.cpp numbered objects turned into text on two threads
 #pragma once
@@ -104,7 +105,8 @@ private:
     std::string InfoDictText() const;
     std::string KeptCatalogEntriesText() const;
     void WritePagesAndObjects();
-    // The /Encrypt dictionary of the file; the trailer gets its /ID.
+    // The /Encrypt dictionary of the file; the trailer gets its /ID
+    // (qxDocumentWriter_Encrypt.cpp).
     std::unique_ptr<TqxPDFDictObject> BuildEncryptDictionary();
     void WriteXRefAndTrailer();
     void WriteObjectText(const std::string& text);
