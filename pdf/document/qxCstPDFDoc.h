@@ -1,14 +1,12 @@
 // The document component: loads one PDF document, holds its model, saves it.
 // A facade over its parts: the model (TqxDocumentModel, qxDocumentModel.h),
-// the loader that reads a file into it (TqxDocumentLoader, qxDocumentLoader.h)
-// the security state (TqxDocumentSecurity, qxDocumentSecurity.h) and the
-// model reader (TqxModelReader, qxModelReader.h). The document drives them:
-//   qxCstPDFDoc.cpp            construction, state, reset, load and save drivers, password
-//   qxCstPDFDoc_Security.cpp   /Encrypt on save
+// the loader that reads a file into it (TqxDocumentLoader, qxDocumentLoader.h),
+// the security state (TqxDocumentSecurity, qxDocumentSecurity.h), the model
+// reader (TqxModelReader, qxModelReader.h) and the writer of one save
+// (TqxDocumentWriter, qxDocumentWriter.h). The document drives them:
+//   qxCstPDFDoc.cpp            construction, state, reset, load driver, password
 //   qxCstPDFDoc_Outlines.cpp   outlines rebuilt at every save
-//   qxCstPDFDoc_Writer.cpp     the writer: file layout, root objects, table and trailer
-//   qxCstPDFDoc_WriterText.cpp the writer: the text of values and streams (TqxObjectTextBuilder)
-//   qxCstPDFDoc_WriterBatches.cpp the writer: numbered objects turned into text on two threads
+//   qxCstPDFDoc_Save.cpp       the save driver, handing the model to one TqxDocumentWriter per save
 #pragma once
 
 #include <algorithm>
@@ -34,7 +32,6 @@
 #include "qxPDFObjects.h"
 #include "qxPDFParsers.h"
 #include "qxPDFTypes.h"
-#include "qxWriteOnlyFilter.h"
 
 namespace qx {
 
@@ -210,8 +207,6 @@ public:
         return TqxDocumentSecurity::CryptMethodName(method);
     }
     static std::string GenerateOwnerPassword() { return TqxDocumentSecurity::GenerateOwnerPassword(); }
-    // The /Encrypt dictionary of a file the encryptor writes; the trailer gets its /ID.
-    std::unique_ptr<TqxPDFDictObject> BuildEncryptDictionary(const TqxPDFEncryption& encryptor);
 
     // ---- text strings (TqxPDFInfo's)
     static std::string TextStringBytes(const std::u16string& text) { return TqxPDFInfo::TextStringBytes(text); }
@@ -232,8 +227,6 @@ private:
     void ReadOpenedFile(TStream& input);
     // Starts the load over in repair mode, keeping the open input.
     void RestartForRepair();
-    // Counts bytes taken from the input file (see TqxDocumentLoader::CountInputRead).
-    void CountInputRead(int64_t bytes) { loader_->CountInputRead(bytes); }
 
     std::vector<std::string> warnings_;   // see Warnings
     bool structureOnly_ = false;          // see SetStructureOnly
@@ -253,37 +246,28 @@ public:
         return TqxModelReader::GetFieldKind(fieldType, fieldFlags);
     }
 
-    // ---- outlines rebuilt at every save (qxCstPDFDoc_Outlines.cpp)
-    void BuildOutlines();
-
-    // ---- writer (qxCstPDFDoc_Writer*.cpp)
-    // The numbers of the objects every written file begins with.
-    static constexpr int32_t CatalogObjectNumber = 1;
-    static constexpr int32_t InfoObjectNumber = 2;
-    static constexpr int32_t PagesObjectNumber = 3;  // the one-level page tree
-
-    void WriteDocument();
-    static std::string DictEntryText(const std::string& key, const std::string& valueText);
-    static std::string ReferenceText(int32_t number);
-    static std::string ObjectHeaderText(int32_t number);
-    static std::string WrapDict(const std::string& entries);
-    static std::string WrapObject(int32_t number, const std::string& body);
-    static std::string FormatXRefEntry(int64_t offset, int32_t generation, char kind);
-    // The same appended to out.
-    static void AppendXRefEntry(std::string& out, int64_t offset, int32_t generation, char kind);
-    // About how many bytes of object text one thread builds before the output
-    // takes them: more uses more memory, fewer makes the threads meet more
-    // often (see qxCstPDFDoc_WriterBatches.cpp). At least 1.
-    void SetWriterRunBytes(size_t bytes) { writerRunBytes_ = std::max<size_t>(bytes, 1); }
+    // ---- outlines (qxCstPDFDoc_Outlines.cpp)
+    // Rebuilds the outline tree as new objects into saveObjects (the objects
+    // of one save) and points the catalog's /Outlines at its root; items
+    // without a number get one from ObjectStore.
+    void BuildOutlines(TqxPDFObjectStore& saveObjects);
 
     // ---- save driver (qxCstPDFDoc_Save.cpp)
+    // About how many bytes of object text each of the writer's threads builds
+    // before the output takes them: more uses more memory, fewer makes the
+    // threads meet more often (see qxDocumentWriter_Batches.cpp). At least 1.
+    void SetWriterRunBytes(size_t bytes) { writerRunBytes_ = std::max<size_t>(bytes, 1); }
     // Checks the complete file before it takes the target's place, while it
     // is being flushed to disk; raising refuses it. A new file gets the
     // permission bits newFileMode under the umask; a file replaced keeps its own.
     using TqxVerifyOutput = std::function<void(const std::string& writtenFile)>;
     void SaveToFile(const std::string& fileName, TqxNeedAppearances mode, const TqxVerifyOutput& verify,
                     unsigned newFileMode = 0666);
-    // Writes the whole document into an open stream (the writer behind SaveToFile).
+    // Writes the whole document into an open stream (the writer behind
+    // SaveToFile). Before the writer starts, the information gets the
+    // producer's name and the outline tree is rebuilt (BuildOutlines); the
+    // writer then numbers the stored objects and, encrypted, sets the
+    // trailer's /ID (see TqxWriterModel).
     void SaveToStream(TStream& output);
     // The name a save writes to: ".pdf" is appended unless the extension is ".pdf" in any case.
     static std::string SaveFileName(const std::string& fileName);
@@ -293,40 +277,12 @@ protected:
     void Warning(const std::string& message);
     void Progress(int percentage) { if (OnIOProgress) OnIOProgress(*this, percentage); }
 
-    // Save-time state (the writer's own; lives only during WriteDocument).
-    std::unique_ptr<TqxWriteOnlyFilter> OutputFilter;
-    std::unique_ptr<TqxPDFObjectStore> SaveObjectStore;
-    // Made by each save from the encryption settings as they stand when it
-    // starts; the only thing that encrypts what is written. Null when the
-    // file is written without encryption.
-    std::unique_ptr<const TqxPDFEncryption> SaveEncryptor;
-    std::vector<int64_t> XRefOffsets;
-    int32_t objectCounter_ = 3;
-    size_t writerRunBytes_ = size_t{1} << 19;
-
-    // The writer's steps (qxCstPDFDoc_Writer.cpp).
-    int32_t NextObjectNumber();
-    void WriteHeader();
-    void WriteRootObjects();
-    // The text builder over the stores and the save's encryptor.
-    TqxObjectTextBuilder TextBuilder() const;
-    std::string ObjectToText(int32_t objectNumber, const TqxPDFObject* object) const;
-    std::string InfoDictText() const;
-    std::string KeptCatalogEntriesText();
-    void WritePagesAndObjects();
-    void WriteXRefAndTrailer();
-    void WriteObjectText(const std::string& text, int32_t number);
-
-    // The numbered objects of both stores, in store order (qxCstPDFDoc_WriterBatches.cpp).
-    struct TqxTextBatch;
-    struct TqxObjectsToWrite;
-    struct TqxStoredProgress;
-    void WriteNumberedObjects();
-    void WriteTextBatch(const TqxObjectsToWrite& objects, TqxStoredProgress& progress, const TqxTextBatch& batch);
-
 private:
+    size_t writerRunBytes_ = size_t{1} << 19;  // see SetWriterRunBytes
+
     // ---- outlines rebuilt at every save (qxCstPDFDoc_Outlines.cpp)
-    std::unique_ptr<TqxPDFIndirectReference> BuildOutlineItem(TqxPDFOutline* parent, TqxPDFOutline* prev, int& count,
+    std::unique_ptr<TqxPDFIndirectReference> BuildOutlineItem(TqxPDFObjectStore& saveObjects, TqxPDFOutline* parent,
+                                                              TqxPDFOutline* prev, int& count,
                                                               std::unique_ptr<TqxPDFIndirectReference>& last,
                                                               TqxPDFOutline* item);
     bool TargetsUnwrittenPage(const TqxPDFObject& dest);

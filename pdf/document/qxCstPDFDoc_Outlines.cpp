@@ -15,7 +15,7 @@ std::unique_ptr<TqxPDFIndirectReference> ReferenceTo(const TqxPDFIndirectObject&
 // ---------------------------------------------------------------------------
 // Rebuilding at save time
 
-void TqxCustomPDFDocument::BuildOutlines() {
+void TqxCustomPDFDocument::BuildOutlines(TqxPDFObjectStore& saveObjects) {
     if (!OutlineRoot) return;
     if (OutlineRoot->ObjectNumber == 0) {
         OutlineRoot->DocumentID = DocumentID();
@@ -25,14 +25,15 @@ void TqxCustomPDFDocument::BuildOutlines() {
     int count = 0;
     if (OutlineRoot->FirstChild) {
         std::unique_ptr<TqxPDFIndirectReference> last;
-        if (auto first = BuildOutlineItem(OutlineRoot.get(), nullptr, count, last, OutlineRoot->FirstChild.get())) {
+        if (auto first = BuildOutlineItem(saveObjects, OutlineRoot.get(), nullptr, count, last,
+                                          OutlineRoot->FirstChild.get())) {
             dict->AddValue("/First", std::move(first));
             dict->AddValue("/Last", std::move(last));
         }
     }
     dict->AddInteger("/Count", count);
-    SaveObjectStore->Add(std::make_unique<TqxPDFIndirectObject>(OutlineRoot->DocumentID, OutlineRoot->ObjectNumber,
-                                                                OutlineRoot->GenerationNumber, true, std::move(dict)));
+    saveObjects.Add(std::make_unique<TqxPDFIndirectObject>(OutlineRoot->DocumentID, OutlineRoot->ObjectNumber,
+                                                           OutlineRoot->GenerationNumber, true, std::move(dict)));
     Catalog->Outlines = ReferenceTo(*OutlineRoot);
 }
 
@@ -50,11 +51,11 @@ bool TqxCustomPDFDocument::TargetsUnwrittenPage(const TqxPDFObject& dest) {
 
 // Builds the chain of siblings that starts at `item` and returns a reference
 // to its first written item, or none when every item of the chain is dropped.
-// The items enter the save-time store last sibling first, each after its
+// The items enter saveObjects last sibling first, each after its
 // descendants, which fixes the numbers the writer gives them.
 std::unique_ptr<TqxPDFIndirectReference> TqxCustomPDFDocument::BuildOutlineItem(
-    TqxPDFOutline* parent, TqxPDFOutline* prev, int& count, std::unique_ptr<TqxPDFIndirectReference>& last,
-    TqxPDFOutline* item) {
+    TqxPDFObjectStore& saveObjects, TqxPDFOutline* parent, TqxPDFOutline* prev, int& count,
+    std::unique_ptr<TqxPDFIndirectReference>& last, TqxPDFOutline* item) {
     struct Built {
         TqxPDFOutline* item;
         std::unique_ptr<TqxPDFDictObject> dict;
@@ -97,14 +98,15 @@ std::unique_ptr<TqxPDFIndirectReference> TqxCustomPDFDocument::BuildOutlineItem(
         if (current->FirstChild) {
             int children = 0;
             std::unique_ptr<TqxPDFIndirectReference> childLast;
-            if (auto first = BuildOutlineItem(current, nullptr, children, childLast, current->FirstChild.get())) {
+            if (auto first = BuildOutlineItem(saveObjects, current, nullptr, children, childLast,
+                                              current->FirstChild.get())) {
                 it->dict->AddValue("/First", std::move(first));
                 it->dict->AddValue("/Last", std::move(childLast));
                 it->dict->AddInteger("/Count", current->Closed ? -children : children);
             }
         }
-        SaveObjectStore->Add(std::make_unique<TqxPDFIndirectObject>(current->DocumentID, current->ObjectNumber,
-                                                                    current->GenerationNumber, true, std::move(it->dict)));
+        saveObjects.Add(std::make_unique<TqxPDFIndirectObject>(current->DocumentID, current->ObjectNumber,
+                                                               current->GenerationNumber, true, std::move(it->dict)));
     }
     return ReferenceTo(*chain.front().item);
 }

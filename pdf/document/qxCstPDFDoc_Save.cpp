@@ -1,11 +1,13 @@
 // The save driver: the settings dialog, the target name, the form's
-// /NeedAppearances flag and an all-or-nothing write of the file.
+// /NeedAppearances flag, an all-or-nothing write of the file, and the model
+// handed to the writer.
 #include <algorithm>
 #include <future>
 
 #include "AtomicFile.h"
 #include "ShellOpen.h"
 #include "qxCstPDFDoc.h"
+#include "qxDocumentWriter.h"
 
 namespace qx {
 
@@ -47,16 +49,26 @@ void TqxCustomPDFDocument::SaveToFile(const std::string& fileName, TqxNeedAppear
 }
 
 void TqxCustomPDFDocument::SaveToStream(TStream& output) {
-    struct TRelease {
-        std::unique_ptr<TqxWriteOnlyFilter>& filter;
-        ~TRelease() { filter.reset(); }
-    } release{OutputFilter};
-    // The writer hands over each object and each cross-reference entry on
-    // its own; the output takes them in large blocks.
-    constexpr int64_t kOutputBufferSize = 1 << 20;
-    OutputFilter = std::make_unique<TqxWriteOnlyFilter>(&output, kOutputBufferSize);
-    WriteDocument();
-    OutputFilter->Flush();
+    // What a save changes in the model before the writer starts.
+    DocInfo().SetProducer(std::u16string(TqxDocumentWriter::Producer));
+    Status("Building Outlines...");
+    auto saveObjects = std::make_unique<TqxPDFObjectStore>();
+    BuildOutlines(*saveObjects);
+
+    const TqxWriterModel model{.Objects = *ObjectStore,
+                               .Pages = PageList,
+                               .Catalog = *Catalog,
+                               .Info = *Information,
+                               .Trailer = *Trailer,
+                               .PageMode = pageMode_,
+                               .PageLayout = pageLayout_,
+                               .Encryption = security_->Settings(),
+                               .Compression = compression_};
+    TqxWriterEvents events;
+    events.Status = [this](const std::string& message) { Status(message); };
+    events.Progress = [this](int percentage) { Progress(percentage); };
+    events.ObjectTextWritten = [this](int64_t bytes) { loader_->CountInputRead(bytes); };
+    TqxDocumentWriter(model, std::move(saveObjects), std::move(events), writerRunBytes_).Write(output);
 }
 
 void TqxCustomPDFDocument::SetNeedAppearances(TqxNeedAppearances mode) {

@@ -6,15 +6,6 @@
 namespace qx {
 namespace {
 
-// Opens the save-time store that the writer owns, to build outlines alone.
-class OutlineDocument : public TqxCustomPDFDocument {
-public:
-    TqxPDFObjectStore& StartSave() {
-        SaveObjectStore = std::make_unique<TqxPDFObjectStore>();
-        return *SaveObjectStore;
-    }
-};
-
 const TqxPDFDictObject& Dict(const TqxPDFIndirectObject* object) { return *As<TqxPDFDictObject>(object->Value.get()); }
 
 // The keys of a built item and the values of its links, such as
@@ -71,7 +62,7 @@ const char* kThreeItems =
     "23|<< /Title (Three) /Parent 20 0 R /Prev 22 0 R /A << /S /URI /URI 5 0 R >> >>";
 
 TEST(OutlineReading, BuildsTheTreeAndCleansItsLinks) {
-    OutlineDocument doc;
+    TqxCustomPDFDocument doc;
     ASSERT_TRUE(doc.LoadFromFile(TwoPageDocument(kThreeItems).WriteTo("outline-read.pdf")));
     ASSERT_NE(doc.OutlineRoot, nullptr);
     EXPECT_EQ(Shape(*As<TqxPDFDictObject>(doc.OutlineRoot->Value.get())), "/Type");
@@ -100,10 +91,10 @@ TEST(OutlineReading, BuildsTheTreeAndCleansItsLinks) {
 }
 
 TEST(OutlineBuilding, RebuildsLinksCountsAndStoreOrder) {
-    OutlineDocument doc;
+    TqxCustomPDFDocument doc;
     ASSERT_TRUE(doc.LoadFromFile(TwoPageDocument(kThreeItems).WriteTo("outline-build.pdf")));
-    TqxPDFObjectStore& store = doc.StartSave();
-    doc.BuildOutlines();
+    TqxPDFObjectStore store;
+    doc.BuildOutlines(store);
 
     EXPECT_EQ(StoreOrder(store), (std::vector<int>{23, 25, 24, 22, 21, 20}));
     EXPECT_EQ(Shape(Dict(Built(store, 20))), "/First=21 /Last=23 /Count=3");
@@ -119,13 +110,13 @@ TEST(OutlineBuilding, RebuildsLinksCountsAndStoreOrder) {
 
     // Every save builds afresh from the unchanged tree.
     const std::vector<int> firstOrder = StoreOrder(store);
-    TqxPDFObjectStore& again = doc.StartSave();
-    doc.BuildOutlines();
+    TqxPDFObjectStore again;
+    doc.BuildOutlines(again);
     EXPECT_EQ(StoreOrder(again), firstOrder);
 }
 
 TEST(OutlineBuilding, DropsItemsWhosePageIsNotWritten) {
-    OutlineDocument doc;
+    TqxCustomPDFDocument doc;
     ASSERT_TRUE(doc.LoadFromFile(TwoPageDocument(
                                      "20|<< /Type /Outlines /First 21 0 R /Last 23 0 R /Count 3 >>\n"
                                      "21|<< /Title (One) /Next 22 0 R /Dest [4 0 R /Fit] >>\n"
@@ -134,8 +125,8 @@ TEST(OutlineBuilding, DropsItemsWhosePageIsNotWritten) {
                                      "23|<< /Title (Three) /Prev 22 0 R /Dest [4 0 R /Fit] >>")
                                      .WriteTo("outline-drop.pdf")));
     doc.PageList.at(1)->UseCount = 0;  // page 4 is not written
-    TqxPDFObjectStore& store = doc.StartSave();
-    doc.BuildOutlines();
+    TqxPDFObjectStore store;
+    doc.BuildOutlines(store);
 
     EXPECT_EQ(StoreOrder(store), (std::vector<int>{22, 20}));
     EXPECT_EQ(Shape(Dict(Built(store, 20))), "/First=22 /Last=22 /Count=1");
@@ -144,19 +135,19 @@ TEST(OutlineBuilding, DropsItemsWhosePageIsNotWritten) {
 }
 
 TEST(OutlineBuilding, WarnsAboutADestinationThatIsNoPageReference) {
-    OutlineDocument doc;
+    TqxCustomPDFDocument doc;
     ASSERT_TRUE(doc.LoadFromFile(TwoPageDocument("20|<< /First 21 0 R >>\n21|<< /Title (P) /Dest [0 /Fit] >>")
                                      .WriteTo("outline-warn.pdf")));
     std::vector<std::string> warnings;
     doc.OnWarning = [&](TqxCustomPDFDocument&, const std::string& w) { warnings.push_back(w); };
-    TqxPDFObjectStore& store = doc.StartSave();
-    doc.BuildOutlines();
+    TqxPDFObjectStore store;
+    doc.BuildOutlines(store);
     EXPECT_EQ(warnings, std::vector<std::string>{"Expected Page Indirect Reference in Outline Destination!"});
     EXPECT_EQ(Shape(Dict(Built(store, 20))), "/First=21 /Last=21 /Count=1");
 }
 
 TEST(OutlineBuilding, NumbersNewItems) {
-    OutlineDocument doc;
+    TqxCustomPDFDocument doc;
     ASSERT_TRUE(doc.LoadFromFile(TwoPageDocument("20|<< /First 21 0 R >>\n21|<< /Title (P) >>").WriteTo("outline-new.pdf")));
     const int32_t next = doc.ObjectStore->LastObjectNumber() + 1;
     auto title = std::make_unique<TqxPDFDictObject>();
@@ -165,15 +156,15 @@ TEST(OutlineBuilding, NumbersNewItems) {
     added->Parent = doc.OutlineRoot.get();
     added->Prev = doc.OutlineRoot->FirstChild.get();
     doc.OutlineRoot->FirstChild->Next = std::move(added);
-    TqxPDFObjectStore& store = doc.StartSave();
-    doc.BuildOutlines();
+    TqxPDFObjectStore store;
+    doc.BuildOutlines(store);
     EXPECT_EQ(Shape(Dict(Built(store, 20))), "/First=21 /Last=" + std::to_string(next) + " /Count=2");
 }
 
 // Hostile chains: a cycle is cut with a warning, and a very long chain is
 // read and built without deep recursion.
 TEST(OutlineReading, CutsCyclesAndHandlesLongChains) {
-    OutlineDocument cyclic;
+    TqxCustomPDFDocument cyclic;
     std::vector<std::string> warnings;
     cyclic.OnWarning = [&](TqxCustomPDFDocument&, const std::string& w) { warnings.push_back(w); };
     ASSERT_TRUE(cyclic.LoadFromFile(TwoPageDocument("20|<< /First 21 0 R >>\n21|<< /Title (A) /Next 22 0 R >>\n"
@@ -189,10 +180,10 @@ TEST(OutlineReading, CutsCyclesAndHandlesLongChains) {
     for (int i = 0; i < kItems; ++i)
         objects += "\n" + std::to_string(100 + i) + "|<< /Title (I) " +
                    (i + 1 < kItems ? "/Next " + std::to_string(101 + i) + " 0 R" : std::string()) + " >>";
-    OutlineDocument chain;
+    TqxCustomPDFDocument chain;
     ASSERT_TRUE(chain.LoadFromFile(TwoPageDocument(objects).WriteTo("outline-long.pdf")));
-    TqxPDFObjectStore& store = chain.StartSave();
-    chain.BuildOutlines();
+    TqxPDFObjectStore store;
+    chain.BuildOutlines(store);
     EXPECT_EQ(store.Count(), kItems + 1);
     EXPECT_EQ(Shape(Dict(Built(store, 20))), "/First=100 /Last=" + std::to_string(99 + kItems) + " /Count=" + std::to_string(kItems));
 }

@@ -18,7 +18,7 @@
 #include <thread>
 #include <utility>
 
-#include "qxCstPDFDoc.h"
+#include "qxDocumentWriter.h"
 #include "qxObjectTextBuilder.h"
 
 namespace qx {
@@ -210,7 +210,7 @@ private:
 }  // namespace
 
 // The texts of consecutive objects of the list, built apart from the output.
-struct TqxCustomPDFDocument::TqxTextBatch {
+struct TqxDocumentWriter::TqxTextBatch {
     size_t First = 0;                // index of its first object in the list
     std::string Text;
     std::vector<size_t> Starts;      // where each object's text begins in Text
@@ -220,7 +220,7 @@ struct TqxCustomPDFDocument::TqxTextBatch {
 // The objects to write. An object is found by its position among all stored
 // objects, so that a large document needs one small number per object
 // written rather than two words.
-struct TqxCustomPDFDocument::TqxObjectsToWrite {
+struct TqxDocumentWriter::TqxObjectsToWrite {
     TqxObjectsToWrite(const TqxPDFObjectStore& loaded, const TqxPDFObjectStore& saved)
         : Loaded(loaded), Saved(saved), StoredCount(static_cast<int64_t>(loaded.Count()) + saved.Count()) {
         for (int position = 0; position < StoredCount; ++position)
@@ -239,13 +239,13 @@ struct TqxCustomPDFDocument::TqxObjectsToWrite {
 };
 
 // The progress over every stored object, on the calling thread only.
-struct TqxCustomPDFDocument::TqxStoredProgress {
+struct TqxDocumentWriter::TqxStoredProgress {
     // One progress step per stored object, written or not, up to count.
     void CountUpTo(int64_t count) {
-        for (; Counted < count; ++Counted) Document.Progress(static_cast<int>((Counted + 1) * 100 / StoredCount));
+        for (; Counted < count; ++Counted) Writer.Progress(static_cast<int>((Counted + 1) * 100 / StoredCount));
     }
 
-    TqxCustomPDFDocument& Document;
+    const TqxDocumentWriter& Writer;
     const int64_t StoredCount;
     int64_t Counted = 0;
 };
@@ -268,13 +268,13 @@ void BuildTextBatch(const TqxObjectTextBuilder& text, const TObjects& objects, s
 
 }  // namespace
 
-void TqxCustomPDFDocument::WriteNumberedObjects() {
-    const TqxObjectsToWrite objects(*ObjectStore, *SaveObjectStore);
+void TqxDocumentWriter::WriteNumberedObjects() {
+    const TqxObjectsToWrite objects(model_.Objects, *saveObjects_);
     const TqxObjectTextBuilder text = TextBuilder();
     TqxStoredProgress progress{*this, objects.StoredCount};
     const size_t count = objects.Positions.size();
-    const size_t limit = 2 * writerRunBytes_;
-    XRefOffsets.reserve(XRefOffsets.size() + count);
+    const size_t limit = 2 * runBytes_;
+    xrefOffsets_.reserve(xrefOffsets_.size() + count);
     if (count <= kFirstRunObjects) {
         TqxTextBatch batch;
         for (size_t from = 0; from < count; from = batch.End()) {
@@ -282,13 +282,14 @@ void TqxCustomPDFDocument::WriteNumberedObjects() {
             WriteTextBatch(objects, progress, batch);
         }
     } else {
-        // All the helper thread may touch: the const builder and list.
+        // All the helper thread may touch: the const builder and list, not
+        // the writer (its output, offsets and model stay on this thread).
         // Objects a run leaves for being too many bytes go back to the queue.
         auto build = [&text, &objects, limit](size_t from, size_t to, TqxTextBatch& batch) {
             BuildTextBatch(text, objects, from, to, limit, batch);
             return batch.End();
         };
-        TRunQueue<TqxTextBatch> runs(count, writerRunBytes_, build);
+        TRunQueue<TqxTextBatch> runs(count, runBytes_, build);
         while (const TqxTextBatch* built = runs.Oldest()) {
             WriteTextBatch(objects, progress, *built);
             runs.ReleaseOldest();
@@ -297,15 +298,15 @@ void TqxCustomPDFDocument::WriteNumberedObjects() {
     progress.CountUpTo(objects.StoredCount);
 }
 
-void TqxCustomPDFDocument::WriteTextBatch(const TqxObjectsToWrite& objects, TqxStoredProgress& progress,
-                                          const TqxTextBatch& batch) {
-    const int64_t base = OutputFilter->Size();
-    OutputFilter->WriteString(batch.Text);
-    CountInputRead(static_cast<int64_t>(batch.Text.size()));
+void TqxDocumentWriter::WriteTextBatch(const TqxObjectsToWrite& objects, TqxStoredProgress& progress,
+                                       const TqxTextBatch& batch) {
+    const int64_t base = output_->Size();
+    output_->WriteString(batch.Text);
+    if (events_.ObjectTextWritten) events_.ObjectTextWritten(static_cast<int64_t>(batch.Text.size()));
     for (size_t k = 0; k < batch.Starts.size(); ++k) {
         const int64_t position = objects.Positions[batch.First + k];
         progress.CountUpTo(position);
-        XRefOffsets.push_back(base + static_cast<int64_t>(batch.Starts[k]));
+        xrefOffsets_.push_back(base + static_cast<int64_t>(batch.Starts[k]));
         progress.CountUpTo(position + 1);
     }
 }

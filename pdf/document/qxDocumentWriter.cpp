@@ -1,10 +1,10 @@
-// The writer: turns the document held in memory into a complete new PDF file.
-// Every object is rebuilt as text from the object model and renumbered; the
-// catalog (1), the information dictionary (2) and a one-level page tree (3)
-// are built fresh; one classic cross-reference table and the trailer follow.
+// The writer's file layout: the header, the root objects, the
+// cross-reference table and the trailer.
+#include <algorithm>
 #include <charconv>
 
 #include "qxCstPDFDoc.h"
+#include "qxDocumentWriter.h"
 #include "qxNumberText.h"
 
 namespace qx {
@@ -12,11 +12,10 @@ namespace qx {
 namespace {
 
 const std::string CRLF = "\r\n";
-const std::u16string Producer = u"Tolbrek Ombraset V2.5";
 
-constexpr int32_t CatalogNumber = TqxCustomPDFDocument::CatalogObjectNumber;
-constexpr int32_t InfoNumber = TqxCustomPDFDocument::InfoObjectNumber;
-constexpr int32_t PagesNumber = TqxCustomPDFDocument::PagesObjectNumber;
+constexpr int32_t CatalogNumber = TqxDocumentWriter::CatalogObjectNumber;
+constexpr int32_t InfoNumber = TqxDocumentWriter::InfoObjectNumber;
+constexpr int32_t PagesNumber = TqxDocumentWriter::PagesObjectNumber;
 // The widest offset a 20-byte cross-reference entry can hold.
 constexpr int64_t MaxXRefOffset = 9999999999LL;
 
@@ -60,44 +59,33 @@ const char* PageLayoutName(TqxPageLayout layout) {
     return "";
 }
 
-// Frees the save-time state however the save ends.
-class TSaveStateGuard {
-public:
-    TSaveStateGuard(std::unique_ptr<TqxPDFObjectStore>& store, std::unique_ptr<const TqxPDFEncryption>& encryptor,
-                    std::vector<int64_t>& offsets)
-        : store_(store), encryptor_(encryptor), offsets_(offsets) {}
-    ~TSaveStateGuard() {
-        store_.reset();
-        encryptor_.reset();
-        offsets_.clear();
-    }
-
-private:
-    std::unique_ptr<TqxPDFObjectStore>& store_;
-    std::unique_ptr<const TqxPDFEncryption>& encryptor_;
-    std::vector<int64_t>& offsets_;
-};
+// The encryptor of a save, when its settings are on. The first part of the
+// file identifier is a fixed name, the second the creation date.
+std::unique_ptr<const TqxPDFEncryption> MakeEncryptor(const TqxWriterModel& model) {
+    if (!model.Encryption.Enabled()) return nullptr;
+    return std::make_unique<const TqxPDFEncryption>("Output1.pdf", model.Encryption, model.Info.CreationDate());
+}
 
 }  // namespace
 
 // ---- small text builders
 
-std::string TqxCustomPDFDocument::DictEntryText(const std::string& key, const std::string& valueText) {
+std::string TqxDocumentWriter::DictEntryText(const std::string& key, const std::string& valueText) {
     if (valueText.empty()) return {};
     return key + " " + valueText + CRLF;
 }
 
-std::string TqxCustomPDFDocument::ReferenceText(int32_t number) { return Decimal(number) + " 0 R"; }
+std::string TqxDocumentWriter::ReferenceText(int32_t number) { return Decimal(number) + " 0 R"; }
 
-std::string TqxCustomPDFDocument::ObjectHeaderText(int32_t number) { return Decimal(number) + " 0 obj"; }
+std::string TqxDocumentWriter::ObjectHeaderText(int32_t number) { return Decimal(number) + " 0 obj"; }
 
-std::string TqxCustomPDFDocument::WrapDict(const std::string& entries) { return "<<" + CRLF + entries + ">>"; }
+std::string TqxDocumentWriter::WrapDict(const std::string& entries) { return "<<" + CRLF + entries + ">>"; }
 
-std::string TqxCustomPDFDocument::WrapObject(int32_t number, const std::string& body) {
+std::string TqxDocumentWriter::WrapObject(int32_t number, const std::string& body) {
     return CRLF + ObjectHeaderText(number) + CRLF + body + CRLF + "endobj" + CRLF;
 }
 
-std::string TqxCustomPDFDocument::FormatXRefEntry(int64_t offset, int32_t generation, char kind) {
+std::string TqxDocumentWriter::FormatXRefEntry(int64_t offset, int32_t generation, char kind) {
     std::string entry;
     AppendXRefEntry(entry, offset, generation, kind);
     return entry;
@@ -105,7 +93,7 @@ std::string TqxCustomPDFDocument::FormatXRefEntry(int64_t offset, int32_t genera
 
 // As printf's "%.10lld %.5d %c": one entry per written object, so no format
 // string is parsed for each.
-void TqxCustomPDFDocument::AppendXRefEntry(std::string& out, int64_t offset, int32_t generation, char kind) {
+void TqxDocumentWriter::AppendXRefEntry(std::string& out, int64_t offset, int32_t generation, char kind) {
     if (offset < 0 || offset > MaxXRefOffset)
         throw qxCstPDFDoc::EPDFException(FormatMessage("Offset too large for the cross-reference table (%d)", offset));
     AppendZeroPadded(out, offset, 10);
@@ -115,56 +103,60 @@ void TqxCustomPDFDocument::AppendXRefEntry(std::string& out, int64_t offset, int
     out.push_back(kind);
 }
 
-int32_t TqxCustomPDFDocument::NextObjectNumber() { return ++objectCounter_; }
-
-// ---- output (on the calling thread only)
-
-void TqxCustomPDFDocument::WriteObjectText(const std::string& text, int32_t number) {
-    XRefOffsets.push_back(OutputFilter->Size());
-    OutputFilter->WriteString(text);
-}
-
 // ---- the save
 
-void TqxCustomPDFDocument::WriteDocument() {
-    XRefOffsets.clear();
-    TSaveStateGuard guard(SaveObjectStore, SaveEncryptor, XRefOffsets);
+TqxDocumentWriter::TqxDocumentWriter(const TqxWriterModel& model, std::unique_ptr<TqxPDFObjectStore> saveObjects,
+                                     TqxWriterEvents events, size_t runBytes)
+    : model_(model),
+      events_(std::move(events)),
+      runBytes_(std::max<size_t>(runBytes, 1)),
+      encryptor_(MakeEncryptor(model)),
+      saveObjects_(saveObjects ? std::move(saveObjects) : std::make_unique<TqxPDFObjectStore>()) {}
 
-    DocInfo().SetProducer(Producer);
-    objectCounter_ = PagesNumber;
-    // The settings as they stand now decide the encryption of the whole file,
-    // whatever order they and the information were set in.
-    if (IsEncryptionEnabled())
-        SaveEncryptor = std::make_unique<const TqxPDFEncryption>("Output1.pdf", Encryption(), DocInfo().CreationDate());
-    SaveObjectStore = std::make_unique<TqxPDFObjectStore>();
+TqxDocumentWriter::~TqxDocumentWriter() = default;
 
-    Status("Building Outlines...");
-    BuildOutlines();
+void TqxDocumentWriter::Write(TStream& output) {
+    // The writer hands over each object and each cross-reference entry on
+    // its own; the output takes them in large blocks.
+    constexpr int64_t kOutputBufferSize = 1 << 20;
+    output_ = std::make_unique<TqxWriteOnlyFilter>(&output, kOutputBufferSize);
+    NumberObjects();
+    WriteHeader();
+    WriteRootObjects();
+    Status("Writing Cross-Reference Table");
+    WriteXRefAndTrailer();
+    output_->Flush();
+}
 
+// Every object that is written gets its number, in store order after the
+// three root objects: the stored objects first, then this save's own.
+void TqxDocumentWriter::NumberObjects() {
     Status("Building Objects...");
-    for (TqxPDFObjectStore* store : {ObjectStore.get(), SaveObjectStore.get()}) {
+    for (TqxPDFObjectStore* store : {&model_.Objects, saveObjects_.get()}) {
         for (int i = 0; i < store->Count(); ++i) {
             TqxPDFIndirectObject* object = store->GetObject(i);
             if (object->UseCount != 0) object->NewObjectNumber = NextObjectNumber();
         }
     }
-
-    WriteHeader();
-    WriteRootObjects();
-    Status("Writing Cross-Reference Table");
-    WriteXRefAndTrailer();
 }
 
-void TqxCustomPDFDocument::WriteHeader() {
-    OutputFilter->WriteString("%PDF-1.4" + CRLF + "%\xE2\xE3\xCF\xD3" + CRLF);
+// ---- output (on the calling thread only)
+
+void TqxDocumentWriter::WriteObjectText(const std::string& text) {
+    xrefOffsets_.push_back(output_->Size());
+    output_->WriteString(text);
 }
 
-void TqxCustomPDFDocument::WriteRootObjects() {
-    const TqxPDFCatalog& catalog = *Catalog;
+void TqxDocumentWriter::WriteHeader() {
+    output_->WriteString("%PDF-1.4" + CRLF + "%\xE2\xE3\xCF\xD3" + CRLF);
+}
+
+void TqxDocumentWriter::WriteRootObjects() {
+    const TqxPDFCatalog& catalog = model_.Catalog;
     std::string entries = DictEntryText("/Type", "/Catalog") + DictEntryText("/Pages", ReferenceText(PagesNumber));
     if (catalog.Metadata) entries += DictEntryText("/Metadata", ObjectToText(CatalogNumber, catalog.Metadata.get()));
-    entries += DictEntryText("/PageMode", PageModeName(PageMode()));
-    entries += DictEntryText("/PageLayout", PageLayoutName(PageLayout()));
+    entries += DictEntryText("/PageMode", PageModeName(model_.PageMode));
+    entries += DictEntryText("/PageLayout", PageLayoutName(model_.PageLayout));
     entries += DictEntryText("/Names", ObjectToText(CatalogNumber, catalog.Names.get()));
     entries += DictEntryText("/Outlines", ObjectToText(CatalogNumber, catalog.Outlines.get()));
     if (catalog.ViewerPreferences)
@@ -174,25 +166,25 @@ void TqxCustomPDFDocument::WriteRootObjects() {
     entries += DictEntryText("/AA", ObjectToText(CatalogNumber, catalog.AdditionalActions.get()));
     entries += KeptCatalogEntriesText();
 
-    WriteObjectText(WrapObject(CatalogNumber, WrapDict(entries)), CatalogNumber);
-    WriteObjectText(WrapObject(InfoNumber, InfoDictText()), InfoNumber);
+    WriteObjectText(WrapObject(CatalogNumber, WrapDict(entries)));
+    WriteObjectText(WrapObject(InfoNumber, InfoDictText()));
     WritePagesAndObjects();
 }
 
-TqxObjectTextBuilder TqxCustomPDFDocument::TextBuilder() const {
-    return TqxObjectTextBuilder(*ObjectStore, SaveObjectStore.get(), SaveEncryptor.get(), compression_);
+TqxObjectTextBuilder TqxDocumentWriter::TextBuilder() const {
+    return TqxObjectTextBuilder(model_.Objects, saveObjects_.get(), encryptor_.get(), model_.Compression);
 }
 
-std::string TqxCustomPDFDocument::ObjectToText(int32_t objectNumber, const TqxPDFObject* object) const {
+std::string TqxDocumentWriter::ObjectToText(int32_t objectNumber, const TqxPDFObject* object) const {
     return TextBuilder().ObjectToText(objectNumber, object);
 }
 
 // The information setters' text strings go out as literal strings, parked in
 // name objects (which are written as they stand); every other entry as any
 // value is. A key the file repeats is set in its first entry only.
-std::string TqxCustomPDFDocument::InfoDictText() const {
+std::string TqxDocumentWriter::InfoDictText() const {
     const TqxObjectTextBuilder text = TextBuilder();
-    const TqxPDFInfo& info = *Information;
+    const TqxPDFInfo& info = model_.Info;
     std::unique_ptr<TqxPDFDictObject> dict = CloneOf(info.InfoDict());
     for (int i = 0; i < dict->Count(); ++i) {
         TqxPDFDictEntry& entry = dict->Entries[i];
@@ -204,58 +196,58 @@ std::string TqxCustomPDFDocument::InfoDictText() const {
 }
 
 // The catalog entries the ordered list above does not name, in their stored order.
-std::string TqxCustomPDFDocument::KeptCatalogEntriesText() {
+std::string TqxDocumentWriter::KeptCatalogEntriesText() const {
     std::string entries;
-    if (!Catalog->OtherEntries) return entries;
-    for (const auto& entry : Catalog->OtherEntries->Entries)
+    if (!model_.Catalog.OtherEntries) return entries;
+    for (const auto& entry : model_.Catalog.OtherEntries->Entries)
         entries += DictEntryText(entry.Key->Value, ObjectToText(CatalogNumber, entry.Value.get()));
     return entries;
 }
 
-void TqxCustomPDFDocument::WritePagesAndObjects() {
+void TqxDocumentWriter::WritePagesAndObjects() {
     Status("Writing Pages");
     std::string kids;
-    for (const TqxPDFIndirectObject* page : PageList) kids += ReferenceText(page->NewObjectNumber) + " ";
+    for (const TqxPDFIndirectObject* page : model_.Pages) kids += ReferenceText(page->NewObjectNumber) + " ";
     const std::string entries = DictEntryText("/Type", "/Pages") +
-                                DictEntryText("/Count", Decimal(static_cast<int64_t>(PageList.size()))) +
+                                DictEntryText("/Count", Decimal(static_cast<int64_t>(model_.Pages.size()))) +
                                 DictEntryText("/Kids", "[ " + kids + "]");
-    WriteObjectText(WrapObject(PagesNumber, WrapDict(entries)), PagesNumber);
+    WriteObjectText(WrapObject(PagesNumber, WrapDict(entries)));
     WriteNumberedObjects();
 }
 
-void TqxCustomPDFDocument::WriteXRefAndTrailer() {
+void TqxDocumentWriter::WriteXRefAndTrailer() {
     int32_t encryptNumber = 0;
-    if (SaveEncryptor) {
-        std::unique_ptr<TqxPDFDictObject> encrypt = BuildEncryptDictionary(*SaveEncryptor);
+    if (encryptor_) {
+        std::unique_ptr<TqxPDFDictObject> encrypt = BuildEncryptDictionary();
         const std::string text = ObjectToText(-1, encrypt.get());
         encryptNumber = NextObjectNumber();
-        WriteObjectText(WrapObject(encryptNumber, text), encryptNumber);
+        WriteObjectText(WrapObject(encryptNumber, text));
     }
 
-    const int64_t xrefOffset = OutputFilter->Size();
-    const std::string size = Decimal(static_cast<int64_t>(XRefOffsets.size()) + 1);
-    OutputFilter->WriteString("xref" + CRLF + "0 " + size + CRLF);
+    const int64_t xrefOffset = output_->Size();
+    const std::string size = Decimal(static_cast<int64_t>(xrefOffsets_.size()) + 1);
+    output_->WriteString("xref" + CRLF + "0 " + size + CRLF);
     // The entries go out in blocks of many at a time.
     constexpr size_t kTableBlockBytes = 1 << 16;
     std::string table;
     AppendXRefEntry(table, 0, 65535, 'f');
     table.append(CRLF);
-    for (int64_t offset : XRefOffsets) {
+    for (int64_t offset : xrefOffsets_) {
         if (table.size() >= kTableBlockBytes) {
-            OutputFilter->WriteString(table);
+            output_->WriteString(table);
             table.clear();
         }
         AppendXRefEntry(table, offset, 0, 'n');
         table.append(CRLF);
     }
-    OutputFilter->WriteString(table);
+    output_->WriteString(table);
 
     std::string entries = DictEntryText("/Size", size) + DictEntryText("/Root", ReferenceText(CatalogNumber)) +
                           DictEntryText("/Info", ReferenceText(InfoNumber));
-    if (Trailer->ID) entries += DictEntryText("/ID", ObjectToText(-1, Trailer->ID.get()));
+    if (model_.Trailer.ID) entries += DictEntryText("/ID", ObjectToText(-1, model_.Trailer.ID.get()));
     if (encryptNumber != 0) entries += DictEntryText("/Encrypt", ReferenceText(encryptNumber));
-    OutputFilter->WriteString("trailer" + CRLF + WrapDict(entries) + CRLF + "startxref" + CRLF +
-                              Decimal(xrefOffset) + CRLF + "%%EOF" + CRLF);
+    output_->WriteString("trailer" + CRLF + WrapDict(entries) + CRLF + "startxref" + CRLF +
+                         Decimal(xrefOffset) + CRLF + "%%EOF" + CRLF);
 }
 
 }  // namespace qx

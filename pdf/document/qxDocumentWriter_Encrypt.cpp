@@ -1,5 +1,6 @@
-// The /Encrypt dictionary of a saved file.
-#include "qxCstPDFDoc.h"
+// The /Encrypt dictionary of a save: the standard security handler's values
+// of the save's encryptor.
+#include "qxDocumentWriter.h"
 #include "qxHexText.h"
 
 namespace qx {
@@ -35,13 +36,16 @@ void AddAES256Entries(TqxPDFDictObject& dict, const TqxPDFEncryption& encryptor)
 
 }  // namespace
 
-std::unique_ptr<TqxPDFDictObject> TqxCustomPDFDocument::BuildEncryptDictionary(const TqxPDFEncryption& encryptor) {
+// The standard handler's values of the encryptor; the trailer takes the
+// file identifier it was made with.
+std::unique_ptr<TqxPDFDictObject> TqxDocumentWriter::BuildEncryptDictionary() {
+    const TqxPDFEncryption& encryptor = *encryptor_;
     auto dict = std::make_unique<TqxPDFDictObject>();
     dict->AddName("/Filter", "/Standard");
     if (encryptor.Level() == TqxPDFEncryptionLevel::elAES256) {
         AddAES256Entries(*dict, encryptor);
     } else {
-        bool is40 = Encryption().Level() == TqxPDFEncryptionLevel::el40bit;
+        bool is40 = encryptor.Level() == TqxPDFEncryptionLevel::el40bit;
         dict->AddValue("/O", HexString(encryptor.GetOwnerKey()));
         dict->AddValue("/U", HexString(encryptor.GetUserKey()));
         dict->AddInteger("/P", encryptor.GetPermissionValue());
@@ -51,9 +55,9 @@ std::unique_ptr<TqxPDFDictObject> TqxCustomPDFDocument::BuildEncryptDictionary(c
     }
 
     std::string fileId = "<" + BytesToHex(encryptor.GetFileId()) + ">";
-    Trailer->ID = std::make_unique<TqxPDFArrayObject>();
-    Trailer->ID->Add(std::make_unique<TqxPDFStringObject>(fileId, true));
-    Trailer->ID->Add(std::make_unique<TqxPDFStringObject>(fileId, true));
+    model_.Trailer.ID = std::make_unique<TqxPDFArrayObject>();
+    model_.Trailer.ID->Add(std::make_unique<TqxPDFStringObject>(fileId, true));
+    model_.Trailer.ID->Add(std::make_unique<TqxPDFStringObject>(fileId, true));
     return dict;
 }
 

@@ -1,10 +1,13 @@
-// The writer on documents built in memory, judged byte by byte and by qpdf.
+// The writer (TqxDocumentWriter) on documents built in memory or loaded,
+// saved through the document, judged byte by byte and by qpdf.
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <functional>
 
+#include "ModelFixture.h"
 #include "qxCstPDFDoc.h"
+#include "qxDocumentWriter.h"
 #include "qxObjectTextBuilder.h"
 #include "support/RunCommand.h"
 #include "support/ScratchFolder.h"
@@ -266,11 +269,11 @@ TEST_F(DocumentWriter, InformationEntriesDecryptToMarkedUtf16) {
     EXPECT_NE(info.find(producer + ">"), std::string::npos) << info;
 }
 
-// The information and the lock settings may be set in any order: the save
-// encrypts with the settings as they stand when it starts. Information set
-// before encryption was switched on once went out unencrypted (a garbled
-// title); set in between, it fixed an encryption the file then got (P = -4,
-// no empty user password).
+// The information and the lock settings may be set in any order on a loaded
+// document: the save encrypts with the settings as they stand when it
+// starts. Information set before encryption was switched on once went out
+// unencrypted (a garbled title); set in between, it fixed an encryption the
+// file then got (P = -4, no empty user password).
 TEST_F(DocumentWriter, InformationSetBeforeTheLockSettingsIsLockedWithThem) {
     using TStep = std::function<void(TqxCustomPDFDocument&)>;
     const TStep setInformation = [](TqxCustomPDFDocument& doc) {
@@ -287,6 +290,14 @@ TEST_F(DocumentWriter, InformationSetBeforeTheLockSettingsIsLockedWithThem) {
         doc.Encryption().SetUserPassword("");
         doc.Encryption().SetUserPermissions(TqxUserPermissions());
     };
+    // A file of its own with a title of its own, which the save replaces.
+    const std::string input = test::TPdfFixture()
+                                  .Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+                                  .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+                                  .Object(3, "<< /Type /Page /MediaBox [0 0 10 10] >>")
+                                  .Object(4, "<< /Title (Old) /Author (Someone) >>")
+                                  .Trailer("/Root 1 0 R /Info 4 0 R")
+                                  .WriteTo("writer-unlocked.pdf");
     struct Order {
         const char* name;
         std::vector<TStep> steps;
@@ -295,15 +306,27 @@ TEST_F(DocumentWriter, InformationSetBeforeTheLockSettingsIsLockedWithThem) {
                                Order{"information in between", {switchOn, setInformation, setPasswords}},
                                Order{"information last", {switchOn, setPasswords, setInformation}}}) {
         SCOPED_TRACE(order.name);
-        doc.ResetDocument();
-        AddPage(1);
-        for (const auto& step : order.steps) step(doc);
+        TqxCustomPDFDocument loaded;
+        ASSERT_TRUE(loaded.LoadFromFile(input));
+        for (const auto& step : order.steps) step(loaded);
         const std::string file = folder.File("locked.pdf");
-        doc.SaveToFile(file, TqxNeedAppearances::naKeep);
+        loaded.SaveToFile(file, TqxNeedAppearances::naKeep);
 
-        const auto encryption = RunCommand("qpdf --show-encryption --password= " + Quoted(file) + " 2>&1").output;
+        // RC4 with a 128-bit key (16 bytes, 32 hex digits), every permission
+        // refused, opened by the empty password as user and not as owner.
+        const auto encryption =
+            RunCommand("qpdf --show-encryption --show-encryption-key --password= " + Quoted(file) + " 2>&1").output;
+        EXPECT_NE(encryption.find("R = 3\n"), std::string::npos) << encryption;
+        const size_t key = encryption.find("Encryption key = ");
+        ASSERT_NE(key, std::string::npos) << encryption;
+        EXPECT_EQ(encryption.find('\n', key) - (key + 17), 32u) << encryption;
         EXPECT_NE(encryption.find("P = -3904"), std::string::npos) << encryption;
         EXPECT_NE(encryption.find("User password = \n"), std::string::npos) << encryption;
+        EXPECT_NE(encryption.find("Supplied password is user password"), std::string::npos) << encryption;
+        for (const char* permission : {"extract for accessibility", "extract for any purpose", "print low resolution",
+                                       "print high resolution", "modify document assembly", "modify forms",
+                                       "modify annotations", "modify other", "modify anything"})
+            EXPECT_NE(encryption.find(std::string(permission) + ": not allowed\n"), std::string::npos) << permission;
         EXPECT_EQ(RunCommand("qpdf --requires-password " + Quoted(file)).exitCode, 3);  // opens without one
         const auto owner = RunCommand("qpdf --show-encryption '--password=93R.;p.Wdxz>mku27' " + Quoted(file));
         EXPECT_NE(owner.output.find("Supplied password is owner password"), std::string::npos) << owner.output;
@@ -499,10 +522,10 @@ TEST(WriterText, CrossReferenceEntriesHoldOffsetsBeyondTwoGigabytes) {
     const std::pair<int64_t, const char*> cases[] = {
         {0, "0000000000 00000 n"}, {17, "0000000017 00000 n"}, {5000000000LL, "5000000000 00000 n"},
         {9999999999LL, "9999999999 00000 n"}};
-    for (const auto& [offset, entry] : cases) EXPECT_EQ(TqxCustomPDFDocument::FormatXRefEntry(offset, 0, 'n'), entry);
-    EXPECT_EQ(TqxCustomPDFDocument::FormatXRefEntry(0, 65535, 'f'), "0000000000 65535 f");
+    for (const auto& [offset, entry] : cases) EXPECT_EQ(TqxDocumentWriter::FormatXRefEntry(offset, 0, 'n'), entry);
+    EXPECT_EQ(TqxDocumentWriter::FormatXRefEntry(0, 65535, 'f'), "0000000000 65535 f");
     // An offset that does not fit the ten digits of an entry fails instead of breaking the table.
-    EXPECT_THROW(TqxCustomPDFDocument::FormatXRefEntry(10000000000LL, 0, 'n'), qxCstPDFDoc::EPDFException);
+    EXPECT_THROW(TqxDocumentWriter::FormatXRefEntry(10000000000LL, 0, 'n'), qxCstPDFDoc::EPDFException);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // in, and the stream compression a save may apply.
 #include <string_view>
 
-#include "qxCstPDFDoc.h"
+#include "qxCstPDFDocErrors.h"
+#include "qxDocumentWriter.h"
 #include "qxFilters.h"
 #include "qxHexText.h"
 #include "qxLiteralStrings.h"
@@ -151,7 +152,7 @@ void TqxObjectTextBuilder::AppendDictText(std::string& out, int32_t objectNumber
     // Pages lose their /Parent when read; the one-level tree is their parent now.
     if (IsNameValue(dict.GetValue("/Type"), "/Page")) {
         out.append("/Parent ");
-        AppendDecimal(out, TqxCustomPDFDocument::PagesObjectNumber);
+        AppendDecimal(out, TqxDocumentWriter::PagesObjectNumber);
         out.append(" 0 R").append(CRLF);
     }
     out.append(">>");
