@@ -532,6 +532,7 @@ void TqxCustomPDFDocument::ReadObjectStream(int32_t number, std::vector<TqxPDFOb
         ~ReleaseReader() { reader.reset(); }
     } releaseReader{ObjectStreamReader};
     TqxPDFStreamReader& reader = *ObjectStreamReader;
+    reader.SetDataIsDecoded(true);  // its positions are no file offsets
     reader.SetPosition(0);
     for (int64_t i = 0; i < count; ++i) {
         int64_t objectNumber = TextToInt64(reader.ReadToken());
