@@ -77,8 +77,10 @@ public:
     void SetDamageTolerated(bool tolerated) { damageTolerated_ = tolerated; }
     // The exceptions the reader raises carry the offset where they arose
     // (Exception::Offset): the start of the innermost object being parsed,
-    // of the header, of the trailer keyword, or of the keyword "stream". That
-    // is a file offset only when the data is the file; over decoded data (an
+    // or of the header, or of the keyword "trailer", "stream" or "startxref"
+    // before what it failed to read; and the number of the innermost object
+    // header they arose in, or of the stream whose data was read. The offset
+    // is a file offset only when the data is the file: over decoded data (an
     // object stream) the reader is told so and leaves the offset unknown.
     void SetDataIsDecoded(bool decoded) { dataIsDecoded_ = decoded; }
 
