@@ -91,4 +91,35 @@ TEST(PdflockRepair, AFileBeyondRepairIsRefusedWithWhereTheReadingFailed) {
     }
 }
 
+// Encrypted data that does not decrypt is not repaired: the failure names the
+// stream, by its number and the offset of its keyword.
+TEST(PdflockRepair, EncryptedDataThatDoesNotDecryptIsRefusedWithItsStream) {
+    FERRASK_SKIP_WITHOUT_CORPUS();
+    ScratchFolder folder;
+    const auto lock = Pdflock("--aes256 " + Quoted(kOnePage) + " -o " + Quoted(folder.File("aes")), folder);
+    ASSERT_EQ(lock.exitCode, 0) << lock.err;
+    std::string pdf = testsupport::ReadWholeFile(folder.File("aes/minimal-document.pdf"));
+    // A /Length one block short of the first stream's data: the data is then
+    // found by its "endstream" with the line end before it, no whole blocks.
+    const size_t keyword = pdf.find(">>\r\nstream\r\n") + 4;
+    const size_t length = pdf.rfind("/Length ", keyword) + 8;
+    const size_t lengthEnd = pdf.find_first_not_of("0123456789", length);
+    const std::string shorter = std::to_string(std::stoi(pdf.substr(length, lengthEnd - length)) - 16);
+    ASSERT_EQ(shorter.size(), lengthEnd - length);  // no offset moves
+    pdf.replace(length, shorter.size(), shorter);
+    const size_t header = pdf.rfind(" 0 obj", keyword);
+    const std::string number = pdf.substr(pdf.rfind('\n', header) + 1, header - pdf.rfind('\n', header) - 1);
+    const std::string input = folder.File("damaged.pdf");
+    testsupport::WriteWholeFile(input, pdf);
+
+    const auto run = Pdflock("--json " + Quoted(input) + " -o " + Quoted(folder.File("out")), folder);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("not an initialization vector followed by whole blocks (object " + number + ", offset " +
+                           std::to_string(keyword) + ")\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("\"object\":" + number + ",\"offset\":" + std::to_string(keyword) + ","), std::string::npos)
+        << run.out;
+}
+
 }  // namespace
