@@ -6,6 +6,7 @@
 #include <chrono>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,11 +27,27 @@ std::string Seconds(double seconds) {
     return std::string(text, end);
 }
 
+template <class Number>
+std::string JsonNumber(const std::optional<Number>& value) {
+    return value ? std::to_string(*value) : "null";
+}
+
+// A failed file's line also says where in it the failure arose, null for what is not known.
 std::string JsonLine(const TTask& task, const ferrask::TLockResult& result, double seconds) {
+    const std::string location = result.Success ? "" : ",\"object\":" + JsonNumber(result.FailedObject) +
+                                                           ",\"offset\":" + JsonNumber(result.FailedOffset);
     return "{\"input\":" + JsonString(task.input) + ",\"output\":" + JsonString(result.OutputPath) +
            ",\"status\":" + JsonString(result.Success ? "locked" : "failed") +
-           ",\"reason\":" + JsonString(result.Reason) + ",\"warnings\":" + JsonStringArray(result.Warnings) +
+           ",\"reason\":" + JsonString(result.Reason) + location + ",\"warnings\":" + JsonStringArray(result.Warnings) +
            ",\"seconds\":" + Seconds(seconds) + "}";
+}
+
+// " (object N, offset M)" with the parts the engine knew; "" when it knew neither.
+std::string FailureLocation(const ferrask::TLockResult& result) {
+    std::string parts;
+    if (result.FailedObject) parts = "object " + std::to_string(*result.FailedObject);
+    if (result.FailedOffset) parts += (parts.empty() ? "offset " : ", offset ") + std::to_string(*result.FailedOffset);
+    return parts.empty() ? "" : " (" + parts + ")";
 }
 
 // The result of a file or folder that failed before any locking.
@@ -93,7 +110,7 @@ private:
         for (const std::string& warning : result.Warnings)
             std::cerr << "pdflock: " << task.input << ": warning: " << warning << std::endl;
         if (!result.Success) {
-            std::cerr << "pdflock: " << task.input << ": " << result.Reason;
+            std::cerr << "pdflock: " << task.input << ": " << result.Reason << FailureLocation(result);
             if (result.Failure == ferrask::TLockFailure::HardLinks) std::cerr << " (--force locks it all the same)";
             std::cerr << std::endl;
         }

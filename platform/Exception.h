@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,14 @@ namespace qx {
 // English message (already formatted with the offending value) and, for a
 // failure of the operating system, its error number (errno), so that callers
 // can tell a full disk from a refused folder without reading the text.
+//
+// A failure in a file may also say where it arose: the number of the object
+// being read and the byte offset in the file, each when known. They are kept
+// apart from the message, which does not change. The innermost site that
+// knows a part fills it; the layers the exception passes on its way out only
+// add what is still unknown:
+//
+//     catch (Exception& e) { e.SetObjectNumberIfUnknown(number); throw; }
 class Exception : public std::exception {
 public:
     explicit Exception(std::string message, int systemError = 0)
@@ -21,9 +30,28 @@ public:
     // The errno behind the failure; 0 when the system did not refuse anything.
     int SystemError() const noexcept { return systemError_; }
 
+    // The object being read when the failure arose; none when not known.
+    std::optional<int32_t> ObjectNumber() const noexcept { return objectNumber_; }
+    // The byte offset in the file where the failure arose; none when not known.
+    std::optional<int64_t> Offset() const noexcept { return offset_; }
+    void SetObjectNumberIfUnknown(int32_t objectNumber) noexcept {
+        if (!objectNumber_) objectNumber_ = objectNumber;
+    }
+    void SetOffsetIfUnknown(int64_t offset) noexcept {
+        if (!offset_) offset_ = offset;
+    }
+    // Takes the parts of inner's location this one does not know yet, for an
+    // exception raised in place of inner.
+    void AddLocationOf(const Exception& inner) noexcept {
+        if (inner.objectNumber_) SetObjectNumberIfUnknown(*inner.objectNumber_);
+        if (inner.offset_) SetOffsetIfUnknown(*inner.offset_);
+    }
+
 private:
     std::string message_;
     int systemError_ = 0;
+    std::optional<int32_t> objectNumber_;
+    std::optional<int64_t> offset_;
 };
 
 // Replaces the first "%s" or "%d" in a fixed message with a value; the engine's

@@ -38,10 +38,15 @@ void VerifyLockedFile(const std::string& writtenFile, int expectedPages) {
                             ", the input " + std::to_string(expectedPages));
 }
 
-// A failure whose kind the job knows when it happens.
+// A failure whose kind the job knows when it happens; one raised in place of
+// the engine's keeps where the engine's arose.
 class ELockFailure : public qx::Exception {
 public:
     ELockFailure(TLockFailure kind, const std::string& message) : qx::Exception(message), Kind(kind) {}
+    ELockFailure(TLockFailure kind, const std::string& message, const qx::Exception& cause)
+        : ELockFailure(kind, message) {
+        AddLocationOf(cause);
+    }
     TLockFailure Kind;
 };
 
@@ -91,9 +96,9 @@ void LoadInput(qx::TqxPDFDocument& document, const std::string& inputFile) {
         throw ELockFailure(TLockFailure::InputUnreadable, UnreadableReason(document.WorkFileName()));
     } catch (const qx::qxCstPDFDoc::EUnsupportedSecurityHandler& error) {
         throw ELockFailure(TLockFailure::UnsupportedEncryption,
-                           std::string("encrypted in a way this program cannot open: ") + error.what());
+                           std::string("encrypted in a way this program cannot open: ") + error.what(), error);
     } catch (const qx::Exception& error) {
-        throw ELockFailure(TLockFailure::Damaged, error.what());
+        throw ELockFailure(TLockFailure::Damaged, error.what(), error);
     }
     if (document.IsEncrypted() && !document.IsOwner())
         throw ELockFailure(TLockFailure::AlreadyLocked,
@@ -180,6 +185,11 @@ TLockResult LockFile(const std::string& inputFile, const std::string& outputFold
         result.Message = LockedMessage(shownName);
     } catch (const ELockFailure& error) {
         fail(error.Kind, error.what());
+        // Every failure of reading the input arrives here, with where it arose.
+        // Any other is of writing or checking the output, whose offsets would
+        // point into a file the user never sees.
+        result.FailedObject = error.ObjectNumber();
+        result.FailedOffset = error.Offset();
     } catch (const qx::Exception& error) {
         fail(KindOfSystemError(error.SystemError()), error.what());
     } catch (const std::exception& error) {

@@ -1,7 +1,9 @@
 // The lock job: one Qt-free function that the window's run button and pdflock share.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,10 @@ struct TLockResult {
     // What the reading repaired or guessed, in English; the file was locked
     // (or failed) all the same.
     std::vector<std::string> Warnings;
+    // Where in the input the failure arose, when the engine knew: the number
+    // of the object being read and the byte offset. Not part of Reason.
+    std::optional<int32_t> FailedObject;
+    std::optional<int64_t> FailedOffset;
 };
 
 // Locks inputFile into outputFolder, both as the user typed them: the output

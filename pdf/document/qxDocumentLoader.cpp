@@ -248,8 +248,12 @@ void TqxDocumentLoader::CheckObjectHeaders() {
         const std::string_view expected(header, static_cast<size_t>(std::copy_n(" obj", 4, end) - header));
         reader_->SetPosition(offset);
         reader_->SkipWhiteSpace();
-        if (reader_->PeekString(static_cast<int64_t>(expected.size())) != expected)
-            throw EPDFFileCorruptedError(FormatMessage("Object %d does not start at its offset", number));
+        if (reader_->PeekString(static_cast<int64_t>(expected.size())) != expected) {
+            EPDFFileCorruptedError error(FormatMessage("Object %d does not start at its offset", number));
+            error.SetObjectNumberIfUnknown(number);
+            error.SetOffsetIfUnknown(offset);
+            throw error;
+        }
     };
     for (int64_t number = 1; number < xrefIndex_.Size(); ++number)
         if (const TqxXRefEntry& entry = xrefIndex_.Find(number);
@@ -278,7 +282,9 @@ std::unique_ptr<TqxPDFIndirectObject> TqxDocumentLoader::ParseIndirectObject(std
         if (expectedNumber && number != *expectedNumber)
             throw qxCstPDFDoc::ECrossReferenceError(
                 FormatMessage("Object %d is not at its offset ", *expectedNumber) + FormatMessage("(%d)", start));
-    } catch (const Exception& error) {
+    } catch (Exception& error) {
+        error.SetOffsetIfUnknown(start);
+        if (expectedNumber) error.SetObjectNumberIfUnknown(*expectedNumber);
         if (!repairing_) throw;
         Warning(FormatMessage("object at offset %d left out: ", start) + error.what());
         return nullptr;
@@ -328,8 +334,11 @@ void TqxDocumentLoader::AttachStreamData(TqxPDFIndirectObject& object, int64_t d
             reader_->SkipStreamData(length);
         }
         CountInputRead(reader_->Position() - start);
-    } catch (const EAESDecryptError&) {
-        throw;  // the data is found, but cannot be decrypted
+    } catch (EAESDecryptError& error) {
+        // The data is found, but cannot be decrypted.
+        error.SetObjectNumberIfUnknown(object.ObjectNumber);
+        error.SetOffsetIfUnknown(dataPosition);
+        throw;
     } catch (const Exception& error) {
         Warning(where + error.what() + "; the stream is left without data");
         return;

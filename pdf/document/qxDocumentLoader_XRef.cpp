@@ -133,13 +133,18 @@ bool TqxDocumentLoader::IsDigitAt(int64_t offset) {
 // table from the objects themselves rather than read a part of it.
 void TqxDocumentLoader::ReadXRefChain(int64_t offset) {
     while (offset >= 0) {
-        EnterXRefSection(offset);
-        if (IsXRefKeywordAt(offset))
-            offset = ReadXRefSection(offset);
-        else if (IsDigitAt(offset))
-            offset = ReadXRefStream(offset, true);
-        else
-            throw EPDFFileCorruptedError("File is corrupted");
+        try {
+            EnterXRefSection(offset);
+            if (IsXRefKeywordAt(offset))
+                offset = ReadXRefSection(offset);
+            else if (IsDigitAt(offset))
+                offset = ReadXRefStream(offset, true);
+            else
+                throw EPDFFileCorruptedError("File is corrupted");
+        } catch (Exception& error) {
+            error.SetOffsetIfUnknown(offset);  // the section being read
+            throw;
+        }
     }
 }
 
@@ -510,6 +515,7 @@ std::vector<int64_t> TqxDocumentLoader::ObjectStreamMembers(int32_t number) {
     std::unique_ptr<TMemoryStream> data = ObjectStreamData(number, count, first);
     if (!data) return members;
     TqxPDFStreamReader reader(documentID_, data.get());
+    reader.SetDataIsDecoded(true);  // its positions are no file offsets
     reader.SetPosition(0);
     for (int64_t i = 0; i < count && reader.Position() < first; ++i) {
         const int64_t objectNumber = TextToInt64(reader.ReadToken());
@@ -535,6 +541,7 @@ void TqxDocumentLoader::ReadObjectStream(int32_t number, std::vector<TqxPDFObjec
         ~ReleaseReader() { reader.reset(); }
     } releaseReader{objectStreamReader_};
     TqxPDFStreamReader& reader = *objectStreamReader_;
+    reader.SetDataIsDecoded(true);  // its positions are no file offsets
     reader.SetPosition(0);
     for (int64_t i = 0; i < count; ++i) {
         int64_t objectNumber = TextToInt64(reader.ReadToken());
@@ -546,7 +553,13 @@ void TqxDocumentLoader::ReadObjectStream(int32_t number, std::vector<TqxPDFObjec
             continue;
         int64_t resume = reader.Position();
         reader.SetPosition(first + offset);
-        std::unique_ptr<TqxPDFObject> value = reader.ParseObject();
+        std::unique_ptr<TqxPDFObject> value;
+        try {
+            value = reader.ParseObject();
+        } catch (Exception& error) {
+            error.SetObjectNumberIfUnknown(static_cast<int32_t>(objectNumber));
+            throw;
+        }
         reader.SetPosition(resume);
         if (!value) continue;
 

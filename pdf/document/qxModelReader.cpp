@@ -142,12 +142,18 @@ void TqxModelReader::Read() {
 
     if (!structureOnly_) TakeOverInfoDictionary();
 
+    const int32_t root = model_.Trailer->RootObjectNumber;
     std::unique_ptr<TqxPDFIndirectObject> freshCatalog;
-    TqxPDFIndirectObject* catalogObject = loader_.FetchObject(model_.Trailer->RootObjectNumber, freshCatalog);
-    auto* catalog = catalogObject ? As<TqxPDFDictObject>(catalogObject->Value.get()) : nullptr;
-    if (!catalog)
-        throw EPDFFileCorruptedError(
-            FormatMessage("The catalog (object %d) is missing or not a dictionary", model_.Trailer->RootObjectNumber));
+    TqxPDFDictObject* catalog = nullptr;
+    try {
+        TqxPDFIndirectObject* catalogObject = loader_.FetchObject(root, freshCatalog);
+        catalog = catalogObject ? As<TqxPDFDictObject>(catalogObject->Value.get()) : nullptr;
+        if (!catalog)
+            throw EPDFFileCorruptedError(FormatMessage("The catalog (object %d) is missing or not a dictionary", root));
+    } catch (Exception& error) {
+        error.SetObjectNumberIfUnknown(root);
+        throw;
+    }
     // An entry whose value is null counts as absent. The writer writes a
     // reference to an object it leaves out as null, so its own files have them.
     for (int i = catalog->Count() - 1; i >= 0; --i)
@@ -284,7 +290,17 @@ void TqxModelReader::ReadPageTree(int32_t objectNumber, const TqxPDFDictObject* 
 }
 
 void TqxModelReader::ReadPageTreeNode(int32_t objectNumber, const TqxPDFDictObject* inherited,
-                                            std::vector<int32_t>& visitedNodes, int depth) {
+                                      std::vector<int32_t>& visitedNodes, int depth) {
+    try {
+        ReadPageTreeNodeOf(objectNumber, inherited, visitedNodes, depth);
+    } catch (Exception& error) {
+        error.SetObjectNumberIfUnknown(objectNumber);  // the innermost node that failed
+        throw;
+    }
+}
+
+void TqxModelReader::ReadPageTreeNodeOf(int32_t objectNumber, const TqxPDFDictObject* inherited,
+                                        std::vector<int32_t>& visitedNodes, int depth) {
     std::unique_ptr<TqxPDFIndirectObject> fresh;
     TqxPDFIndirectObject* object = loader_.FetchObject(objectNumber, fresh);
     auto* dict = object ? As<TqxPDFDictObject>(object->Value.get()) : nullptr;

@@ -62,6 +62,9 @@ private:
     void ReadPageTree(int32_t objectNumber, const TqxPDFDictObject* inherited);
     void ReadPageTreeNode(int32_t objectNumber, const TqxPDFDictObject* inherited,
                           std::vector<int32_t>& visitedNodes, int depth);
+    // ReadPageTreeNode without naming the node in what it raises.
+    void ReadPageTreeNodeOf(int32_t objectNumber, const TqxPDFDictObject* inherited,
+                            std::vector<int32_t>& visitedNodes, int depth);
     std::string_view PageTreeNodeKind(TqxPDFDictObject& node, int32_t objectNumber);
     int32_t KidObjectNumber(TqxPDFObject* kid, int32_t parentNumber);
     void ReadDests(int32_t objectNumber);

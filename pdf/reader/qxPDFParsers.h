@@ -75,6 +75,14 @@ public:
     // token that is no number, name or keyword ("--5", "1-2") is kept as a
     // string of its bytes.
     void SetDamageTolerated(bool tolerated) { damageTolerated_ = tolerated; }
+    // The exceptions the reader raises carry the offset where they arose
+    // (Exception::Offset): the start of the innermost object being parsed,
+    // or of the header, or of the keyword "trailer", "stream" or "startxref"
+    // before what it failed to read; and the number of the innermost object
+    // header they arose in, or of the stream whose data was read. The offset
+    // is a file offset only when the data is the file: over decoded data (an
+    // object stream) the reader is told so and leaves the offset unknown.
+    void SetDataIsDecoded(bool decoded) { dataIsDecoded_ = decoded; }
 
     // Number and generation of the last object header parsed; 0 before the first.
     int32_t CurrentObjectNumber() const { return currentObjectNumber_; }
@@ -140,6 +148,11 @@ public:
 
 private:
     class NestingGuard;
+
+    // Gives error the offset, unless it knows one or the data is not the file.
+    void NoteOffset(Exception& error, int64_t offset) const {
+        if (!dataIsDecoded_) error.SetOffsetIfUnknown(offset);
+    }
 
     void SkipWhiteSpaceAndComments();
     // Makes the window hold the next byte; false at the end of the data.
@@ -208,6 +221,7 @@ private:
     bool stringsUndecrypted_ = false;
     bool streamDataBorrowed_ = false;
     bool damageTolerated_ = false;
+    bool dataIsDecoded_ = false;
     int32_t currentObjectNumber_ = 0;
     int32_t currentGenerationNumber_ = 0;
     int nesting_ = 0;

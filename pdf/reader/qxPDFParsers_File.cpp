@@ -27,13 +27,18 @@ int64_t FindLastStartXRef(std::string_view data) {
     return SearchBuffer(data.data(), size, size, "startxref", soWholeWord);
 }
 
-// The number of the first run of digits after the keyword at `at`.
-int64_t OffsetAfter(std::string_view data, int64_t at) {
+// The number of the first run of digits after the keyword at `at`; data
+// starts at offset `base` of the file.
+int64_t OffsetAfter(std::string_view data, int64_t at, int64_t base) {
     const auto digits = std::find_if(data.begin() + at, data.end(), IsDigit);
     const auto digitsEnd = std::find_if_not(digits, data.end(), IsDigit);
     int64_t offset = 0;
     const auto [ptr, ec] = std::from_chars(data.data() + (digits - data.begin()), data.data() + (digitsEnd - data.begin()), offset);
-    if (digits == data.end() || ec != std::errc()) throw qxPDFUtils::EOffsetError();
+    if (digits == data.end() || ec != std::errc()) {
+        qxPDFUtils::EOffsetError error;
+        error.SetOffsetIfUnknown(base + at);
+        throw error;
+    }
     return offset;
 }
 
@@ -53,21 +58,27 @@ TqxPDFVersion TqxPDFStreamReader::ReadHeader() {
     const size_t found = PeekString(kHeaderSearch + 5).find("%PDF-");
     headerOffset_ = found == std::string::npos ? 0 : static_cast<int64_t>(found);
     SetPosition(headerOffset_);
-    const std::string token = ReadToken();
-    const std::string prefix = token.substr(0, 7);
-    const bool major1 = prefix == "%PDF-1.";
-    if (!major1 && prefix != "%PDF-2.") throw qxPDFUtils::EInvalidHeader(FormatMessage("Invalid PDF Header (%s)", prefix));
-    const std::string minorText = token.substr(7, 1);
-    if (minorText.empty() || !IsDigit(minorText[0])) {
-        throw EConvertError(FormatMessage("'%s' is not a valid integer value", minorText));
+    try {
+        const std::string token = ReadToken();
+        const std::string prefix = token.substr(0, 7);
+        const bool major1 = prefix == "%PDF-1.";
+        if (!major1 && prefix != "%PDF-2.")
+            throw qxPDFUtils::EInvalidHeader(FormatMessage("Invalid PDF Header (%s)", prefix));
+        const std::string minorText = token.substr(7, 1);
+        if (minorText.empty() || !IsDigit(minorText[0])) {
+            throw EConvertError(FormatMessage("'%s' is not a valid integer value", minorText));
+        }
+        const int minor = minorText[0] - '0';
+        // A minor version newer than the newest one known (some writers claim
+        // 1.8 for 1.7 with extensions) is read as that newest one, as other
+        // readers do; what it may add is kept as it stands.
+        headerVersionGuessed_ = major1 ? minor > 7 : minor > 0;
+        if (major1) return static_cast<TqxPDFVersion>(std::min(minor, 7));
+        return TqxPDFVersion::pvPDF20;
+    } catch (Exception& error) {
+        NoteOffset(error, headerOffset_);
+        throw;
     }
-    const int minor = minorText[0] - '0';
-    // A minor version newer than the newest one known (some writers claim
-    // 1.8 for 1.7 with extensions) is read as that newest one, as other
-    // readers do; what it may add is kept as it stands.
-    headerVersionGuessed_ = major1 ? minor > 7 : minor > 0;
-    if (major1) return static_cast<TqxPDFVersion>(std::min(minor, 7));
-    return TqxPDFVersion::pvPDF20;
 }
 
 int64_t TqxPDFStreamReader::FindStartXRef() {
@@ -76,7 +87,7 @@ int64_t TqxPDFStreamReader::FindStartXRef() {
         // Searched in place; the position does not move.
         const int64_t at = FindLastStartXRef(*bytes);
         if (at < 0) throw Exception("Invalid PDF File");
-        return OffsetAfter(*bytes, at);
+        return OffsetAfter(*bytes, at, 0);
     }
     if (!dynamic_cast<THandleStream*>(stream)) throw Exception("Unexpected Stream Type");
     // The keyword sits near the end, so the tail usually answers. The whole
@@ -85,26 +96,34 @@ int64_t TqxPDFStreamReader::FindStartXRef() {
     const int64_t size = stream->Size();
     const int64_t tailStart = std::max<int64_t>(size - kSearchBlock, 0);
     std::string data = ReadAt(*stream, tailStart, size - tailStart);
+    int64_t base = tailStart;
     int64_t at = FindLastStartXRef(data);
     if (at <= 0 && tailStart > 0) {
         data = ReadAt(*stream, 0, size);
+        base = 0;
         at = FindLastStartXRef(data);
     }
     if (at < 0) throw Exception("Invalid PDF File");
-    return OffsetAfter(data, at);
+    return OffsetAfter(data, at, base);
 }
 
 std::unique_ptr<TqxPDFDictObject> TqxPDFStreamReader::ReadTrailer() {
     ScanWhile([](uint8_t c) { return c != 't'; }, nullptr);
-    if (ReadString(7) != "trailer") throw qxPDFUtils::ETrailerError();
-    std::unique_ptr<TqxPDFObject> value = ParseObject();
-    auto* dict = As<TqxPDFDictObject>(value.get());
-    if (!dict) {
-        throw ETypeError(std::string("Expected Dictionary Object after trailer, found ") +
-                         (value ? value->GetObjectTypeName() : "nothing"));
+    const int64_t keyword = Position();
+    try {
+        if (ReadString(7) != "trailer") throw qxPDFUtils::ETrailerError();
+        std::unique_ptr<TqxPDFObject> value = ParseObject();
+        auto* dict = As<TqxPDFDictObject>(value.get());
+        if (!dict) {
+            throw ETypeError(std::string("Expected Dictionary Object after trailer, found ") +
+                             (value ? value->GetObjectTypeName() : "nothing"));
+        }
+        value.release();
+        return std::unique_ptr<TqxPDFDictObject>(dict);
+    } catch (Exception& error) {
+        NoteOffset(error, keyword);
+        throw;
     }
-    value.release();
-    return std::unique_ptr<TqxPDFDictObject>(dict);
 }
 
 TqxPDFStreamReader::StreamEnd TqxPDFStreamReader::StreamEndAt(int64_t position) {
@@ -147,23 +166,42 @@ std::pair<int64_t, TqxPDFStreamReader::StreamEnd> TqxPDFStreamReader::FindStream
 
 std::unique_ptr<TMemoryStream> TqxPDFStreamReader::ReadStreamData(int64_t length, int32_t objectNumber,
                                                                   int32_t generationNumber, bool decrypt) {
-    const StreamSpan span = LocateStreamData(length);
-    SetPosition(span.start);
-    const bool decrypting = decryptor_ && decrypt;
-    std::optional<std::string_view> file;
-    if (streamDataBorrowed_ && !decrypting) file = Stream()->BytesInMemory();
-    std::unique_ptr<TMemoryStream> result;
-    if (span.length > 0 && file && span.start + span.length <= static_cast<int64_t>(file->size())) {
-        result = TMemoryStream::Borrowing(file->substr(static_cast<size_t>(span.start), static_cast<size_t>(span.length)));
-    } else {
-        result = std::make_unique<TMemoryStream>(span.length > 0 ? ReadString(span.length) : std::string());
-        if (span.length > 0 && decrypting) decryptor_.DecryptStream(*result, objectNumber, generationNumber);
+    SkipWhiteSpace();
+    const int64_t keyword = Position();
+    try {
+        const StreamSpan span = LocateStreamData(length);
+        SetPosition(span.start);
+        const bool decrypting = decryptor_ && decrypt;
+        std::optional<std::string_view> file;
+        if (streamDataBorrowed_ && !decrypting) file = Stream()->BytesInMemory();
+        std::unique_ptr<TMemoryStream> result;
+        if (span.length > 0 && file && span.start + span.length <= static_cast<int64_t>(file->size())) {
+            result = TMemoryStream::Borrowing(
+                file->substr(static_cast<size_t>(span.start), static_cast<size_t>(span.length)));
+        } else {
+            result = std::make_unique<TMemoryStream>(span.length > 0 ? ReadString(span.length) : std::string());
+            if (span.length > 0 && decrypting) decryptor_.DecryptStream(*result, objectNumber, generationNumber);
+        }
+        SetPosition(span.resume);
+        return result;
+    } catch (Exception& error) {
+        // Data that cannot be found or decrypted is the stream's, as a whole.
+        NoteOffset(error, keyword);
+        error.SetObjectNumberIfUnknown(objectNumber);
+        throw;
     }
-    SetPosition(span.resume);
-    return result;
 }
 
-void TqxPDFStreamReader::SkipStreamData(int64_t length) { SetPosition(LocateStreamData(length).resume); }
+void TqxPDFStreamReader::SkipStreamData(int64_t length) {
+    SkipWhiteSpace();
+    const int64_t keyword = Position();
+    try {
+        SetPosition(LocateStreamData(length).resume);
+    } catch (Exception& error) {
+        NoteOffset(error, keyword);
+        throw;
+    }
+}
 
 TqxPDFStreamReader::StreamSpan TqxPDFStreamReader::LocateStreamData(int64_t length) {
     streamRepair_.clear();

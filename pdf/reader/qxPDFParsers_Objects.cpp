@@ -92,21 +92,29 @@ private:
 
 std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseObject() {
     SkipWhiteSpace();
-    switch (PeekChar()) {
-        case '[': return ParseArray();
-        case '/': return ParseName();
-        case '(': return ParseString();
-        case '<':
-            if (NextBytesAre("<<")) return ParseDictionary();
-            return ParseString();
-        case ')':
-        case '>':
-        case ']':
-        case '}': return nullptr;
-        case 't': return ParseBoolean("true");
-        case 'f': return ParseBoolean("false");
-        case 'n': return ParseNull();
-        default: return ParseNumberOrReference();
+    // Every construct recurses through here, so a failure is given the start
+    // of the innermost object it arose in.
+    const int64_t start = Position();
+    try {
+        switch (PeekChar()) {
+            case '[': return ParseArray();
+            case '/': return ParseName();
+            case '(': return ParseString();
+            case '<':
+                if (NextBytesAre("<<")) return ParseDictionary();
+                return ParseString();
+            case ')':
+            case '>':
+            case ']':
+            case '}': return nullptr;
+            case 't': return ParseBoolean("true");
+            case 'f': return ParseBoolean("false");
+            case 'n': return ParseNull();
+            default: return ParseNumberOrReference();
+        }
+    } catch (Exception& error) {
+        NoteOffset(error, start);
+        throw;
     }
 }
 
@@ -152,26 +160,32 @@ std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseNumberOrReference() {
 }
 
 std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::ParseIndirectObject(int32_t objectNumber, int32_t generationNumber) {
-    NestingGuard guard(*this);
-    currentObjectNumber_ = objectNumber;
-    currentGenerationNumber_ = generationNumber;
-    std::unique_ptr<TqxPDFObject> value = ParseObject();
-    const auto generation = static_cast<uint16_t>(generationNumber);
-    // Parsing stops at the keyword "stream"; ReadStreamData consumes it later.
-    if (PeekToken() == "stream") {
-        auto* dict = As<TqxPDFDictObject>(value.get());
-        if (!dict) {
-            throw ETypeError(std::string("Expected Dictionary Object before stream, found ") +
-                             (value ? value->GetObjectTypeName() : "nothing"));
+    try {
+        NestingGuard guard(*this);
+        currentObjectNumber_ = objectNumber;
+        currentGenerationNumber_ = generationNumber;
+        std::unique_ptr<TqxPDFObject> value = ParseObject();
+        const auto generation = static_cast<uint16_t>(generationNumber);
+        // Parsing stops at the keyword "stream"; ReadStreamData consumes it later.
+        if (PeekToken() == "stream") {
+            auto* dict = As<TqxPDFDictObject>(value.get());
+            if (!dict) {
+                throw ETypeError(std::string("Expected Dictionary Object before stream, found ") +
+                                 (value ? value->GetObjectTypeName() : "nothing"));
+            }
+            value.release();
+            auto stream = std::make_unique<TqxPDFStreamObject>(std::unique_ptr<TqxPDFDictObject>(dict));
+            return std::make_unique<TqxPDFIndirectObject>(documentID_, objectNumber, generation, std::move(stream));
         }
-        value.release();
-        auto stream = std::make_unique<TqxPDFStreamObject>(std::unique_ptr<TqxPDFDictObject>(dict));
-        return std::make_unique<TqxPDFIndirectObject>(documentID_, objectNumber, generation, std::move(stream));
+        // A header directly followed by a closing delimiter has no value: the
+        // object is null, so that no indirect object is ever left without one.
+        if (!value) value = std::make_unique<TqxPDFNullObject>();
+        return std::make_unique<TqxPDFIndirectObject>(documentID_, objectNumber, generation, std::move(value));
+    } catch (Exception& error) {
+        // The innermost header wins: an object nested in another names itself.
+        error.SetObjectNumberIfUnknown(objectNumber);
+        throw;
     }
-    // A header directly followed by a closing delimiter has no value: the
-    // object is null, so that no indirect object is ever left without one.
-    if (!value) value = std::make_unique<TqxPDFNullObject>();
-    return std::make_unique<TqxPDFIndirectObject>(documentID_, objectNumber, generation, std::move(value));
 }
 
 std::unique_ptr<TqxPDFObject> TqxPDFStreamReader::NumberFromToken(const std::string& token) {

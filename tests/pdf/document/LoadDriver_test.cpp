@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "PdfFileBuilder.h"
 #include "qxPDFDoc.h"
@@ -237,5 +239,62 @@ TEST(LoadFromFile, StructureOnlyChecksEveryObjectOffsetButReadsOnlyThePages) {
         EXPECT_EQ(doc.PageCount(), 1);
         auto* page = As<TqxPDFDictObject>(doc.PageList.at(0)->Value.get());
         EXPECT_FALSE(doc.ObjectStore->Find(As<TqxPDFIndirectReference>(page->GetValue("/Contents"))));
+    }
+}
+
+// A refused load names the object it was reading and where it stands in the
+// file, beside the reason (whose text stays as it is).
+TEST(LoadFromFile, RefusalsNameTheObjectAndOffset) {
+    struct Case {
+        const char* name;
+        bool structureOnly;  // no repair: the first reason stands
+        std::function<std::string(int64_t& offset)> bytes;  // sets offset when one is expected
+        const char* message;
+        int32_t object;
+    };
+    const std::vector<Case> cases = {
+        {"catalog-not-a-dictionary", false,
+         [](int64_t&) {
+             PdfFileBuilder pdf;
+             pdf.Object(1, "42");
+             pdf.Table("<< /Size 2 /Root 1 0 R >>");
+             return pdf.Bytes();
+         },
+         "The catalog (object 1) is missing or not a dictionary", 1},
+        {"kids-not-an-array", true,
+         [](int64_t&) {
+             PdfFileBuilder pdf;
+             pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+             pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+             pdf.Object(3, "<< /Type /Pages /Kids 5 /Count 1 >>");
+             pdf.Table("<< /Size 4 /Root 1 0 R >>");
+             return pdf.Bytes();
+         },
+         "Page tree node 3 has /Kids that is not an array", 3},
+        {"object-not-at-its-offset", true,
+         [](int64_t& offset) {
+             PdfFileBuilder pdf;
+             pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+             pdf.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+             offset = pdf.RawObject(3, "junk\n");
+             pdf.Table("<< /Size 4 /Root 1 0 R >>");
+             return pdf.Bytes();
+         },
+         "Object 3 does not start at its offset", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t offset = -1;
+        const std::string path = SaveBytes(std::string(c.name) + ".pdf", c.bytes(offset));
+        TqxPDFDocument doc;
+        doc.SetStructureOnly(c.structureOnly);
+        try {
+            doc.LoadFromFile(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.ObjectNumber(), std::optional<int32_t>(c.object));
+            EXPECT_EQ(e.Offset(), offset < 0 ? std::nullopt : std::optional<int64_t>(offset));
+        }
     }
 }
