@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "qxCstPDFDoc.h"
+#include "qxCstPDFDocErrors.h"
+#include "qxDocumentModel.h"
 #include "qxDocumentWriter.h"
 #include "qxNumberText.h"
 
