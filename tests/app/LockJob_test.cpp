@@ -9,6 +9,7 @@
 #include "support/Corpus.h"
 #include "support/RunCommand.h"
 #include "support/ScratchFolder.h"
+#include "support/SmallPdf.h"
 
 namespace ferrask {
 namespace {
@@ -92,20 +93,10 @@ TEST_F(LockJob, LockingALockedFileFailsAndLeavesItAsItWas) {
 
 // A one-page file with a cross-reference table; trailerExtra goes into its trailer.
 std::string SmallPdf(const std::string& trailerExtra) {
-    const std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
-                                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"};
-    std::string pdf = "%PDF-1.7\n";
-    std::string table = "xref\n0 4\n0000000000 65535 f \n";
-    for (size_t i = 0; i < objects.size(); ++i) {
-        char entry[24];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", pdf.size());
-        table += entry;
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t start = pdf.size();
-    return pdf + table + "trailer\n<< /Size 4 /Root 1 0 R " + trailerExtra + " >>\nstartxref\n" +
-           std::to_string(start) + "\n%%EOF\n";
+    return testsupport::PdfWithObjects("%PDF-1.7\n",
+                                       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+                                       trailerExtra);
 }
 
 TEST_F(LockJob, FailuresNameTheFileAndLeaveNothingBehind) {
