@@ -37,7 +37,6 @@ namespace qx {
 
 class TqxCustomPDFDocument;
 
-
 enum class TqxNeedAppearances : uint8_t { naTrue = 0, naFalse = 1, naKeep = 2 };
 enum class TqxMeasurementUnit : uint8_t { muPixels, muPoints, muInches, muMM, muTwips };
 enum class TqxMergeOption : uint8_t { moIncludeOutlines, moIncludeFormFields, moRenameLikeNameFields };
@@ -76,8 +75,6 @@ struct TqxEMailInfo {
     std::string Subject;
     std::string Body;
 };
-
-
 
 // The objects of one page (GetPageObjects): copies that the list owns, keyed
 // like the object store.
@@ -222,20 +219,6 @@ public:
     std::unique_ptr<TqxDocumentLoader> MakeLoader();
     const TqxDocumentSecurity& Security() const { return *security_; }
 
-private:
-    // The whole load once the file is open: parse, password, model.
-    void ReadOpenedFile(TStream& input);
-    // Starts the load over in repair mode, keeping the open input.
-    void RestartForRepair();
-
-    std::vector<std::string> warnings_;   // see Warnings
-    bool structureOnly_ = false;          // see SetStructureOnly
-    // The security state and the loader of the last load, fresh for each load.
-    std::unique_ptr<TqxDocumentSecurity> security_;
-    std::unique_ptr<TqxDocumentLoader> loader_;
-
-public:
-
     // ---- names of the model's values (the model reader's, qxModelReader.h)
     // The page mode and layout names of the catalog; unknown names give pmNone / plNone.
     static TqxPageMode PageModeOfName(std::string_view name) { return TqxModelReader::PageModeOfName(name); }
@@ -278,7 +261,12 @@ protected:
     void Progress(int percentage) { if (OnIOProgress) OnIOProgress(*this, percentage); }
 
 private:
-    size_t writerRunBytes_ = size_t{1} << 19;  // see SetWriterRunBytes
+    // The whole load once the file is open: parse, password, model.
+    void ReadOpenedFile(TStream& input);
+    // Starts the load over in repair mode, keeping the open input.
+    void RestartForRepair();
+    // What reading a file reports, raised as the document's events.
+    TqxLoadEvents ReadingEvents();
 
     // ---- outlines rebuilt at every save (qxCstPDFDoc_Outlines.cpp)
     std::unique_ptr<TqxPDFIndirectReference> BuildOutlineItem(TqxPDFObjectStore& saveObjects, TqxPDFOutline* parent,
@@ -287,9 +275,12 @@ private:
                                                               TqxPDFOutline* item);
     bool TargetsUnwrittenPage(const TqxPDFObject& dest);
 
-    // What reading a file reports, raised as the document's events.
-    TqxLoadEvents ReadingEvents();
-
+    // The security state and the loader of the last load, fresh for each load.
+    std::unique_ptr<TqxDocumentSecurity> security_;
+    std::unique_ptr<TqxDocumentLoader> loader_;
+    std::vector<std::string> warnings_;   // see Warnings
+    bool structureOnly_ = false;          // see SetStructureOnly
+    size_t writerRunBytes_ = size_t{1} << 19;  // see SetWriterRunBytes
     int32_t documentID_ = 0;
     bool openAfterSave_ = false;
     TqxMergeOptions mergeOptions_{TqxMergeOption::moIncludeOutlines, TqxMergeOption::moIncludeFormFields};
