@@ -1,8 +1,8 @@
-// Reads one PDF file into a document: the cross-reference data into an index
+// Reads one PDF file into a model: the cross-reference data into an index
 // (or, for a damaged file, the index rebuilt from the objects themselves),
 // the trailer values, the objects kept in object streams, and any object the
-// model reading asks for, with everything it references. The loader holds
-// the reading state; the document holds what is read (its object store,
+// model reader asks for, with everything it references. The loader holds
+// the reading state; the model holds what is read (its object store,
 // trailer and information).
 //   qxDocumentLoader.cpp         objects at their offsets, stream data, the reference walk and resolver
 //   qxDocumentLoader_XRef.cpp    cross-reference tables and streams, trailer values, object streams

@@ -25,7 +25,7 @@
 
 namespace qx {
 
-// Of the document (qxCstPDFDoc.h); the writer only reads them.
+// Of the model (qxDocumentModel.h); the writer only reads them.
 class TqxPDFInfo;
 enum class TqxPageMode : uint8_t;
 enum class TqxPageLayout : uint8_t;
