@@ -56,20 +56,10 @@ void TqxCustomPDFDocument::InitDocument() {
     documentID_ = NextDocumentID();
     isLoaded_ = false;
     workFileName_.clear();
-    OutlineRoot.reset();
-    FormFields.reset();
-
-    ObjectStore = std::make_unique<TqxPDFObjectStore>();
-    PageList.clear();
+    Clear();
     security_ = std::make_unique<TqxDocumentSecurity>();
-
     compression_ = TqxCompression{};
     pdfVersion_ = TqxPDFVersion::pvPDF14;
-
-    Information = std::make_unique<TqxPDFInfo>();
-    Catalog = std::make_unique<TqxPDFCatalog>();
-    Trailer = std::make_unique<TqxPDFTrailer>();
-
     warnings_.clear();
     loader_ = MakeLoader();
 }

@@ -3,6 +3,17 @@
 
 namespace qx {
 
+void TqxDocumentModel::Clear() {
+    OutlineRoot.reset();
+    FormFields.reset();
+    NamedDestinations.clear();
+    ObjectStore = std::make_unique<TqxPDFObjectStore>();
+    PageList.clear();
+    Information = std::make_unique<TqxPDFInfo>();
+    Catalog = std::make_unique<TqxPDFCatalog>();
+    Trailer = std::make_unique<TqxPDFTrailer>();
+}
+
 std::unique_ptr<TqxPDFObject> TqxDocumentModel::FindNamedDestination(const std::string& name) const {
     for (const auto& [entryName, destination] : NamedDestinations)
         if (entryName == name) return destination->Clone();

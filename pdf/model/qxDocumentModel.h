@@ -132,6 +132,9 @@ struct TqxDocumentModel {
     std::vector<std::pair<std::string, std::unique_ptr<TqxPDFObject>>> NamedDestinations;
     std::unique_ptr<std::vector<std::unique_ptr<TqxAcroFormField>>> FormFields;
 
+    // Empty parts, as before a load: a store, catalog, trailer and
+    // information of their own, and no pages, outlines, form or destinations.
+    void Clear();
     // A copy of the destination collected under name; none when there is none.
     std::unique_ptr<TqxPDFObject> FindNamedDestination(const std::string& name) const;
 };

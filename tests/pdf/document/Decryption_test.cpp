@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "PdfFileBuilder.h"
+#include "pdf/support/PdfFileBuilder.h"
 #include "pdf/security/RunTool.h"
 #include "qxPDFDoc.h"
 

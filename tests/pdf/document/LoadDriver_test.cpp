@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "PdfFileBuilder.h"
+#include "pdf/support/PdfFileBuilder.h"
 #include "qxPDFDoc.h"
 
 using namespace qx;

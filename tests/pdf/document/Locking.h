@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "PdfFileBuilder.h"
+#include "pdf/support/PdfFileBuilder.h"
 #include "qxPDFDoc.h"
 
 namespace qx::test {

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "PdfFileBuilder.h"
+#include "pdf/support/PdfFileBuilder.h"
 
 namespace qx::test {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Locking.h"
-#include "PdfFileBuilder.h"
+#include "pdf/support/PdfFileBuilder.h"
 #include "pdf/security/RunTool.h"
 #include "qxPDFDoc.h"
 

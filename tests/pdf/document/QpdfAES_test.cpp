@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "pdf/document/PdfFileBuilder.h"
+#include "pdf/support/PdfFileBuilder.h"
 #include "pdf/security/RunTool.h"
 #include "qxPDFDoc.h"
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "Locking.h"
-#include "PdfFileBuilder.h"
+#include "pdf/support/PdfFileBuilder.h"
 #include "pdf/security/RunTool.h"
 #include "qxPDFDoc.h"
 

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "Locking.h"
-#include "PdfFileBuilder.h"
+#include "pdf/support/PdfFileBuilder.h"
 #include "pdf/security/RunTool.h"
 #include "qxPDFDoc.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Locking.h"
-#include "PdfFileBuilder.h"
+#include "pdf/support/PdfFileBuilder.h"
 #include "pdf/security/RunTool.h"
 #include "qxPDFDoc.h"
 

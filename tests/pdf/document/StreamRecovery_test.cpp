@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "Locking.h"
-#include "PdfFileBuilder.h"
+#include "pdf/support/PdfFileBuilder.h"
 #include "pdf/security/RunTool.h"
 #include "qxPDFDoc.h"
 

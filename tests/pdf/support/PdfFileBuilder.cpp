@@ -1,4 +1,4 @@
-#include "PdfFileBuilder.h"
+#include "pdf/support/PdfFileBuilder.h"
 
 #include <unistd.h>
 #include <zlib.h>

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-#include "PdfFileBuilder.h"
-#include "qxPDFDoc.h"
+#include "ParsedBytes.h"
+#include "pdf/support/PdfFileBuilder.h"
+#include "qxCstPDFDocErrors.h"
 
 using namespace qx;
 using qx::test::PdfFileBuilder;
@@ -13,14 +14,7 @@ using qx::test::XRefEntry;
 
 namespace {
 
-// A parsed document over bytes that live as long as it does.
-struct Parsed {
-    explicit Parsed(const std::string& bytes) : stream(bytes) { loader.ParseFile(stream); }
-    TMemoryStream stream;  // declared first: the reader refers to it until the loader goes
-    TqxPDFDocument doc;
-    std::unique_ptr<TqxDocumentLoader> reading = doc.MakeLoader();
-    TqxDocumentLoader& loader = *reading;
-};
+using Parsed = qx::test::ParsedBytes;
 
 // The minimal objects of a document: catalog 1, page tree 2, page 3.
 void BasicObjects(PdfFileBuilder& pdf) {
@@ -63,11 +57,11 @@ TEST(XRefTables, NewerSectionsWinAndFreeEntriesHideOlderOnes) {
     EXPECT_NE(old7, 0);
     EXPECT_EQ(OffsetOf(parsed, 7), 0);  // deleted by the update
     EXPECT_EQ(parsed.loader.Index().Find(7).Kind, TqxXRefEntry::TKind::Free);
-    EXPECT_EQ(parsed.doc.Trailer->RootObjectNumber, 6);  // newest /Root
-    ASSERT_TRUE(parsed.doc.Trailer->Info);               // only in the older trailer
-    EXPECT_EQ(parsed.doc.Trailer->Info->ObjectNumber, 4);
-    EXPECT_EQ(parsed.doc.ObjectStore->LastObjectNumber(), 8);
-    EXPECT_FALSE(parsed.doc.IsEncrypted());
+    EXPECT_EQ(parsed.model.Trailer->RootObjectNumber, 6);  // newest /Root
+    ASSERT_TRUE(parsed.model.Trailer->Info);               // only in the older trailer
+    EXPECT_EQ(parsed.model.Trailer->Info->ObjectNumber, 4);
+    EXPECT_EQ(parsed.model.ObjectStore->LastObjectNumber(), 8);
+    EXPECT_FALSE(parsed.encrypted);
     EXPECT_TRUE(parsed.loader.IsReading());
 }
 
@@ -99,7 +93,7 @@ TEST(XRefTables, StartXRefMayPointOneWhiteSpaceByteEarly) {
         pdf.StartXRef(at - static_cast<int64_t>(c.before.size()));
         if (c.ok) {
             Parsed parsed(pdf.Bytes());
-            EXPECT_EQ(parsed.doc.Trailer->RootObjectNumber, 1);
+            EXPECT_EQ(parsed.model.Trailer->RootObjectNumber, 1);
         } else {
             EXPECT_EQ(MessageOf<qxCstPDFDoc::EPDFFileCorruptedError>(pdf.Bytes()), "File is corrupted");
         }
@@ -158,7 +152,7 @@ TEST(XRefTables, EntriesEndingInASingleLineFeedAreRead) {
     Parsed parsed(pdf.Bytes());
     EXPECT_EQ(OffsetOf(parsed, 1), one);
     EXPECT_EQ(OffsetOf(parsed, 2), two);
-    EXPECT_EQ(parsed.doc.Trailer->RootObjectNumber, 1);
+    EXPECT_EQ(parsed.model.Trailer->RootObjectNumber, 1);
 }
 
 TEST(XRefTables, EntryThatIsNotANumberFailsTheConversion) {
@@ -218,8 +212,8 @@ TEST(XRefStreams, NewerFreeEntryReplacesOlderInUseEntryAlongPrev) {
     EXPECT_EQ(parsed.loader.Index().Find(4).Kind, TqxXRefEntry::TKind::Free);
     EXPECT_EQ(parsed.loader.GetObjectOffset(4), 0);
     EXPECT_NE(parsed.loader.GetObjectOffset(3), 0);
-    EXPECT_EQ(parsed.doc.Trailer->RootObjectNumber, 1);
-    EXPECT_EQ(parsed.doc.ObjectStore->LastObjectNumber(), 5);
+    EXPECT_EQ(parsed.model.Trailer->RootObjectNumber, 1);
+    EXPECT_EQ(parsed.model.ObjectStore->LastObjectNumber(), 5);
 }
 
 TEST(XRefStreams, PrevMayLeadToAClassicTable) {
@@ -231,7 +225,7 @@ TEST(XRefStreams, PrevMayLeadToAClassicTable) {
     Parsed parsed(pdf.Bytes());
     EXPECT_EQ(OffsetOf(parsed, 5), five);
     EXPECT_NE(OffsetOf(parsed, 3), 0);
-    EXPECT_EQ(parsed.doc.Trailer->RootObjectNumber, 1);
+    EXPECT_EQ(parsed.model.Trailer->RootObjectNumber, 1);
 }
 
 TEST(XRefStreams, DecodeParmsWithoutAPredictorLeaveTheRowsAlone) {
@@ -326,7 +320,7 @@ TEST(ObjectStreams, EachStreamIsReadOnceAndItsObjectsStored) {
     pdf.XRefStream(12, entries, "/Size 13 /Root 1 0 R");
     Parsed parsed(pdf.Bytes());
 
-    TqxPDFObjectStore& store = *parsed.doc.ObjectStore;
+    TqxPDFObjectStore& store = *parsed.model.ObjectStore;
     auto countOf = [&](int n) {
         int count = 0;
         for (int i = 0; i < store.Count(); ++i) count += store.GetObject(i)->ObjectNumber == n ? 1 : 0;
@@ -337,11 +331,11 @@ TEST(ObjectStreams, EachStreamIsReadOnceAndItsObjectsStored) {
     EXPECT_EQ(countOf(5), 1);
     EXPECT_EQ(countOf(7), 1);
     EXPECT_EQ(countOf(6), 1);  // loaded from its offset by the walk of object 4
-    TqxPDFIndirectObject* four = store.GetObject(store.IndexOf(parsed.doc.DocumentID(), 4, 0));
+    TqxPDFIndirectObject* four = store.GetObject(store.IndexOf(Parsed::kDocumentID, 4, 0));
     EXPECT_EQ(four->UseCount, 1);
-    TqxPDFIndirectObject* catalog = store.GetObject(store.IndexOf(parsed.doc.DocumentID(), 1, 0));
+    TqxPDFIndirectObject* catalog = store.GetObject(store.IndexOf(Parsed::kDocumentID, 1, 0));
     EXPECT_EQ(catalog->UseCount, 0);  // stored for the model reading, not walked
-    auto* five = As<TqxPDFStringObject>(store.GetObject(store.IndexOf(parsed.doc.DocumentID(), 5, 0))->Value.get());
+    auto* five = As<TqxPDFStringObject>(store.GetObject(store.IndexOf(Parsed::kDocumentID, 5, 0))->Value.get());
     ASSERT_TRUE(five);
     EXPECT_EQ(five->GetContent(), "five");
 }
@@ -361,11 +355,11 @@ TEST(TrailerValues, FileIdentifierByKind) {
         pdf.Table("<< /Size 10 /Root 1 0 R /ID " + c.id + " >>");
         Parsed parsed(pdf.Bytes());
         if (!c.ok) {  // identifies nothing: read as a file without one
-            EXPECT_FALSE(parsed.doc.Trailer->ID) << c.id;
+            EXPECT_FALSE(parsed.model.Trailer->ID) << c.id;
             continue;
         }
-        ASSERT_TRUE(parsed.doc.Trailer->ID) << c.id;
-        auto* first = As<TqxPDFStringObject>(parsed.doc.Trailer->ID->GetItem(0));
+        ASSERT_TRUE(parsed.model.Trailer->ID) << c.id;
+        auto* first = As<TqxPDFStringObject>(parsed.model.Trailer->ID->GetItem(0));
         ASSERT_TRUE(first);
         EXPECT_EQ(first->Value, "<0123456789ABCDEF0123456789ABCDEF>");
         EXPECT_FALSE(parsed.loader.PendingID());
@@ -380,8 +374,8 @@ TEST(TrailerValues, EncryptIsResolvedIntoASelfContainedCopy) {
     pdf.Object(11, "<< /Deep (value) >>");
     pdf.Table("<< /Size 12 /Root 1 0 R /Encrypt 9 0 R >>");
     Parsed parsed(pdf.Bytes());
-    EXPECT_TRUE(parsed.doc.IsEncrypted());
-    auto* encrypt = As<TqxPDFDictObject>(parsed.doc.Trailer->Encrypt.get());
+    EXPECT_TRUE(parsed.encrypted);
+    auto* encrypt = As<TqxPDFDictObject>(parsed.model.Trailer->Encrypt.get());
     ASSERT_TRUE(encrypt);
     auto* length = As<TqxPDFIntegerObject>(encrypt->GetValue("/Length"));
     ASSERT_TRUE(length);
@@ -391,7 +385,7 @@ TEST(TrailerValues, EncryptIsResolvedIntoASelfContainedCopy) {
     auto* deep = As<TqxPDFDictObject>(extra->GetItem(0));
     ASSERT_TRUE(deep);
     EXPECT_EQ(As<TqxPDFStringObject>(deep->GetValue("/Deep"))->GetContent(), "value");
-    EXPECT_EQ(parsed.doc.ObjectStore->Count(), 0);  // objects read for the copy are not kept
+    EXPECT_EQ(parsed.model.ObjectStore->Count(), 0);  // objects read for the copy are not kept
 }
 
 TEST(TrailerValues, UnsupportedSecurityHandlersAreRefused) {
@@ -421,7 +415,7 @@ TEST(TrailerValues, NullEncryptMeansNotEncrypted) {
     BasicObjects(pdf);
     pdf.Table("<< /Size 4 /Root 1 0 R /Encrypt null >>");
     Parsed parsed(pdf.Bytes());
-    EXPECT_FALSE(parsed.doc.IsEncrypted());
+    EXPECT_FALSE(parsed.encrypted);
 }
 
 TEST(ParseFile, RefusesWhatIsNotAPdfFile) {

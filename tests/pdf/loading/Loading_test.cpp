@@ -4,38 +4,31 @@
 
 #include <functional>
 
-#include "PdfFileBuilder.h"
-#include "qxPDFDoc.h"
+#include "ParsedBytes.h"
+#include "pdf/support/PdfFileBuilder.h"
+#include "qxCstPDFDocErrors.h"
 
 using namespace qx;
 using qx::test::PdfFileBuilder;
 
 namespace {
 
-struct Parsed {
-    explicit Parsed(const std::string& bytes) : stream(bytes) {
-        doc.OnWarning = [this](TqxCustomPDFDocument&, const std::string& w) { warnings.push_back(w); };
-        loader.ParseFile(stream);
-    }
+struct Parsed : test::ParsedBytes {
+    using ParsedBytes::ParsedBytes;
     TqxPDFIndirectObject* Stored(int n) {
-        int index = doc.ObjectStore->IndexOf(doc.DocumentID(), n, 0);
-        return index < 0 ? nullptr : doc.ObjectStore->GetObject(index);
+        int index = model.ObjectStore->IndexOf(kDocumentID, n, 0);
+        return index < 0 ? nullptr : model.ObjectStore->GetObject(index);
     }
     int StoredCount(int n) {
         int count = 0;
-        for (int i = 0; i < doc.ObjectStore->Count(); ++i) count += doc.ObjectStore->GetObject(i)->ObjectNumber == n;
+        for (int i = 0; i < model.ObjectStore->Count(); ++i) count += model.ObjectStore->GetObject(i)->ObjectNumber == n;
         return count;
     }
     // Walks a reference to object n as the model reading does.
     void Load(int n) {
-        TqxPDFIndirectReference ref(doc.DocumentID(), n, 0);
+        TqxPDFIndirectReference ref(kDocumentID, n, 0);
         loader.LoadReferencedObjects(&ref);
     }
-    TMemoryStream stream;
-    TqxPDFDocument doc;
-    std::unique_ptr<TqxDocumentLoader> reading = doc.MakeLoader();
-    TqxDocumentLoader& loader = *reading;
-    std::vector<std::string> warnings;
 };
 
 std::string WithTable(PdfFileBuilder& pdf) {
@@ -174,7 +167,7 @@ TEST(ReferenceWalk, LongChainsAreWalkedWithoutRecursion) {
         pdf.Object(kLength, "(end)");
         Parsed parsed(WithTable(pdf));
         parsed.Load(2);
-        EXPECT_EQ(parsed.doc.ObjectStore->Count(), kLength - 1) << direct;
+        EXPECT_EQ(parsed.model.ObjectStore->Count(), kLength - 1) << direct;
         ASSERT_TRUE(parsed.Stored(kLength));
         EXPECT_EQ(parsed.Stored(kLength)->UseCount, 1);
     }
@@ -188,16 +181,16 @@ TEST(LoadObjectCopy, FollowsReferencesToReferencesAndStopsAtLoops) {
     pdf.Object(4, "5 0 R");
     pdf.Object(5, "4 0 R");
     Parsed parsed(WithTable(pdf));
-    TqxPDFIndirectReference two(parsed.doc.DocumentID(), 2, 0);
+    TqxPDFIndirectReference two(Parsed::kDocumentID, 2, 0);
     std::unique_ptr<TqxPDFObject> copy = parsed.loader.LoadObjectCopy(&two);
     auto* array = As<TqxPDFArrayObject>(copy.get());
     ASSERT_TRUE(array);
     EXPECT_EQ(array->Count(), 2);
-    EXPECT_EQ(parsed.doc.ObjectStore->Count(), 0);  // read once, not stored
+    EXPECT_EQ(parsed.model.ObjectStore->Count(), 0);  // read once, not stored
 
-    TqxPDFIndirectReference four(parsed.doc.DocumentID(), 4, 0);
+    TqxPDFIndirectReference four(Parsed::kDocumentID, 4, 0);
     EXPECT_THROW(parsed.loader.LoadObjectCopy(&four), qxCstPDFDoc::EPDFException);
-    TqxPDFIndirectReference absent(parsed.doc.DocumentID(), 60, 0);
+    TqxPDFIndirectReference absent(Parsed::kDocumentID, 60, 0);
     EXPECT_EQ(parsed.loader.LoadObjectCopy(&absent), nullptr);
 }
 
@@ -215,7 +208,7 @@ TEST(References, EveryResolverFollowsChainsToTheSameLimit) {
         pdf.Object(length + 1, "(end)");
         pdf.Table("<< /Size " + std::to_string(length + 2) + " /Root 1 0 R >>");
         Parsed parsed(pdf.Bytes());
-        TqxPDFIndirectReference start(parsed.doc.DocumentID(), 2, 0);
+        TqxPDFIndirectReference start(Parsed::kDocumentID, 2, 0);
         std::unique_ptr<TqxPDFIndirectObject> owner;
         const std::vector<std::function<const TqxPDFObject*()>> resolvers = {
             [&] { return parsed.loader.FollowReferences(&start, false, owner); },
@@ -224,7 +217,7 @@ TEST(References, EveryResolverFollowsChainsToTheSameLimit) {
             [&] { owner = std::make_unique<TqxPDFIndirectObject>(0, 0, 0, parsed.loader.ResolveObjectCopy(&start));
                   return owner->Value.get(); },
             [&] { parsed.loader.LoadReferencedObjects(&start);
-                  return parsed.doc.ObjectStore->Resolve(&start); },
+                  return parsed.model.ObjectStore->Resolve(&start); },
         };
         for (size_t i = 0; i < resolvers.size(); ++i) {
             SCOPED_TRACE(i);
@@ -251,7 +244,7 @@ TEST(ResolveObjectCopy, ReferenceLoopsFailCleanly) {
     pdf.Object(2, "<< /Next 3 0 R >>");
     pdf.Object(3, "<< /Next 2 0 R >>");
     Parsed parsed(WithTable(pdf));
-    TqxPDFIndirectReference two(parsed.doc.DocumentID(), 2, 0);
+    TqxPDFIndirectReference two(Parsed::kDocumentID, 2, 0);
     EXPECT_THROW(parsed.loader.ResolveObjectCopy(&two), qxCstPDFDoc::EPDFException);
 }
 
@@ -264,7 +257,7 @@ TEST(ResolveObjectCopy, SharedObjectsOnEveryLevelFailCleanly) {
         pdf.Object(n, "[" + std::to_string(n + 1) + " 0 R " + std::to_string(n + 1) + " 0 R]");
     pdf.Object(32, "(end)");
     Parsed parsed(WithTable(pdf));
-    TqxPDFIndirectReference two(parsed.doc.DocumentID(), 2, 0);
+    TqxPDFIndirectReference two(Parsed::kDocumentID, 2, 0);
     EXPECT_THROW(parsed.loader.ResolveObjectCopy(&two), qxCstPDFDoc::EPDFException);
 }
 
