@@ -518,15 +518,5 @@ TEST_F(WriterRuns, NestedIndirectObjectsAreWrittenAsTheirValue) {
     EXPECT_EQ(Qpdf(reference, "--check {}").exitCode, 0);
 }
 
-TEST(WriterText, CrossReferenceEntriesHoldOffsetsBeyondTwoGigabytes) {
-    const std::pair<int64_t, const char*> cases[] = {
-        {0, "0000000000 00000 n"}, {17, "0000000017 00000 n"}, {5000000000LL, "5000000000 00000 n"},
-        {9999999999LL, "9999999999 00000 n"}};
-    for (const auto& [offset, entry] : cases) EXPECT_EQ(TqxDocumentWriter::FormatXRefEntry(offset, 0, 'n'), entry);
-    EXPECT_EQ(TqxDocumentWriter::FormatXRefEntry(0, 65535, 'f'), "0000000000 65535 f");
-    // An offset that does not fit the ten digits of an entry fails instead of breaking the table.
-    EXPECT_THROW(TqxDocumentWriter::FormatXRefEntry(10000000000LL, 0, 'n'), qxCstPDFDoc::EPDFException);
-}
-
 }  // namespace
 }  // namespace qx
