@@ -15,8 +15,8 @@ namespace {
 using testsupport::Quoted;
 using testsupport::RunCommand;
 using testsupport::ScratchFolder;
+using testsupport::kFourPages;
 
-const std::string kFourPages = std::string(FERRASK_CORPUS_DIR) + "/004-pdflatex-4-pages/pdflatex-4-pages.pdf";
 const std::string kDefaultOwner = "93R.;p.Wdxz>mku27";
 
 std::string Qpdf(const std::string& arguments, const std::string& file) {

@@ -18,14 +18,9 @@ using testsupport::Quoted;
 using testsupport::ReadWholeFile;
 using testsupport::RunCommand;
 using testsupport::ScratchFolder;
-
-const std::string kCorpus = FERRASK_CORPUS_DIR;
-const std::string kOnePage = kCorpus + "/001-trivial/minimal-document.pdf";
-
-bool IsLocked(const std::string& file) {
-    return RunCommand("qpdf --show-encryption --password= " + Quoted(file) + " 2>&1").output.find("P = -3904") !=
-           std::string::npos;
-}
+using testsupport::kCorpus;
+using testsupport::kOnePage;
+using testsupport::IsLocked;
 
 struct stat StatusOf(const std::string& path) {
     struct stat st {};

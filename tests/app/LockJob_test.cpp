@@ -18,9 +18,9 @@ using testsupport::Quoted;
 using testsupport::ReadWholeFile;
 using testsupport::RunCommand;
 using testsupport::ScratchFolder;
+using testsupport::kCorpus;
+using testsupport::kFourPages;
 
-const std::string kCorpus = FERRASK_CORPUS_DIR;
-const std::string kFourPages = kCorpus + "/004-pdflatex-4-pages/pdflatex-4-pages.pdf";
 const std::string kDefaultOwner = "93R.;p.Wdxz>mku27";
 
 std::string Qpdf(const std::string& arguments, const std::string& file) {

@@ -13,8 +13,7 @@ namespace {
 using testsupport::Quoted;
 using testsupport::RunCommand;
 using testsupport::ScratchFolder;
-
-const std::string kFourPages = std::string(FERRASK_CORPUS_DIR) + "/004-pdflatex-4-pages/pdflatex-4-pages.pdf";
+using testsupport::kFourPages;
 
 std::string Pdflock(const std::string& arguments) {
     return RunCommand(Quoted(FERRASK_PDFLOCK) + " " + arguments + " 2>&1").output;

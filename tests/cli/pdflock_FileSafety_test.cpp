@@ -29,19 +29,14 @@ using testsupport::ReadWholeFile;
 using testsupport::RunCommand;
 using testsupport::ScratchFolder;
 using testsupport::WriteWholeFile;
-
-const std::string kCorpus = FERRASK_CORPUS_DIR;
-const std::string kOnePage = kCorpus + "/001-trivial/minimal-document.pdf";
-const std::string kFourPages = kCorpus + "/004-pdflatex-4-pages/pdflatex-4-pages.pdf";
+using testsupport::kCorpus;
+using testsupport::kOnePage;
+using testsupport::kFourPages;
+using testsupport::IsLocked;
 
 int Pages(const std::string& file) {
     const std::string out = RunCommand("qpdf --password= --show-npages " + Quoted(file) + " 2>/dev/null").output;
     return out.empty() ? -1 : std::stoi(out);
-}
-
-bool IsLocked(const std::string& file) {
-    return RunCommand("qpdf --show-encryption --password= " + Quoted(file) + " 2>&1").output.find("P = -3904") !=
-           std::string::npos;
 }
 
 // A command line run as an ordinary user: root reads every folder, so tests of

@@ -16,8 +16,7 @@ using testsupport::Pdflock;
 using testsupport::PdfWithObjects;
 using testsupport::Quoted;
 using testsupport::ScratchFolder;
-
-const std::string kOnePage = std::string(FERRASK_CORPUS_DIR) + "/001-trivial/minimal-document.pdf";
+using testsupport::kOnePage;
 
 TEST(PdflockRepair, WarningsGoToStandardErrorAndIntoInfo) {
     ScratchFolder folder;

@@ -13,15 +13,10 @@ using testsupport::PdflockRun;
 using testsupport::Quoted;
 using testsupport::RunCommand;
 using testsupport::ScratchFolder;
-
-const std::string kCorpus = FERRASK_CORPUS_DIR;
-const std::string kOnePage = kCorpus + "/001-trivial/minimal-document.pdf";
-const std::string kFourPages = kCorpus + "/004-pdflatex-4-pages/pdflatex-4-pages.pdf";
-
-bool IsLocked(const std::string& file) {
-    return RunCommand("qpdf --show-encryption --password= " + Quoted(file) + " 2>&1").output.find("P = -3904") !=
-           std::string::npos;
-}
+using testsupport::kCorpus;
+using testsupport::kOnePage;
+using testsupport::kFourPages;
+using testsupport::IsLocked;
 
 TEST(Pdflock, UsageErrorsExitWithTwo) {
     ScratchFolder folder;
