@@ -219,12 +219,12 @@ public:
     std::unique_ptr<TqxDocumentLoader> MakeLoader();
     const TqxDocumentSecurity& Security() const { return *security_; }
 
-    // ---- names of the model's values (the model reader's, qxModelReader.h)
+    // ---- names of the model's values (qxDocumentModel.h)
     // The page mode and layout names of the catalog; unknown names give pmNone / plNone.
-    static TqxPageMode PageModeOfName(std::string_view name) { return TqxModelReader::PageModeOfName(name); }
-    static TqxPageLayout PageLayoutOfName(std::string_view name) { return TqxModelReader::PageLayoutOfName(name); }
-    static std::string_view NameOfPageMode(TqxPageMode mode) { return TqxModelReader::NameOfPageMode(mode); }
-    static std::string_view NameOfPageLayout(TqxPageLayout layout) { return TqxModelReader::NameOfPageLayout(layout); }
+    static TqxPageMode PageModeOfName(std::string_view name) { return qx::PageModeOfName(name); }
+    static TqxPageLayout PageLayoutOfName(std::string_view name) { return qx::PageLayoutOfName(name); }
+    static std::string_view NameOfPageMode(TqxPageMode mode) { return qx::NameOfPageMode(mode); }
+    static std::string_view NameOfPageLayout(TqxPageLayout layout) { return qx::NameOfPageLayout(layout); }
     static uint8_t GetFieldKind(std::string_view fieldType, int32_t fieldFlags) {
         return TqxModelReader::GetFieldKind(fieldType, fieldFlags);
     }

@@ -19,10 +19,6 @@ using qxCstPDFDoc::EPDFFileCorruptedError;
 // the walk recurses once per level.
 constexpr int kMaxPageTreeDepth = 256;
 
-constexpr std::array<std::string_view, 5> kPageModeNames = {"/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen",
-                                                            "/UseAttachments"};
-constexpr std::array<std::string_view, 5> kPageLayoutNames = {"/None", "/SinglePage", "/OneColumn", "/TwoColumnLeft",
-                                                              "/TwoColumnRight"};
 // Page attributes a page takes from its ancestors when it has none of its own.
 constexpr std::array<std::string_view, 4> kInheritedKeys = {"/Rotate", "/MediaBox", "/Resources", "/CropBox"};
 // Catalog entries the writer writes from its own fields, and the two that a
@@ -31,12 +27,6 @@ constexpr std::array<std::string_view, 13> kCatalogKeysNotKept = {
     "/Type", "/Pages", "/PageMode", "/PageLayout", "/ViewerPreferences", "/Metadata", "/AcroForm",
     "/OpenAction", "/AA", "/Names", "/Outlines", "/Perms", "/Version"};
 
-template <std::size_t N>
-int IndexOfName(const std::array<std::string_view, N>& names, std::string_view name) {
-    auto it = std::find(names.begin(), names.end(), name);
-    return it == names.end() ? 0 : static_cast<int>(it - names.begin());
-}
-
 // What the Load operations found, as T; none for none and for another kind.
 template <class T>
 T* OfKind(TqxPDFObject* found) {
@@ -44,22 +34,6 @@ T* OfKind(TqxPDFObject* found) {
 }
 
 }  // namespace
-
-TqxPageMode TqxModelReader::PageModeOfName(std::string_view name) {
-    return static_cast<TqxPageMode>(IndexOfName(kPageModeNames, name));
-}
-
-TqxPageLayout TqxModelReader::PageLayoutOfName(std::string_view name) {
-    return static_cast<TqxPageLayout>(IndexOfName(kPageLayoutNames, name));
-}
-
-std::string_view TqxModelReader::NameOfPageMode(TqxPageMode mode) {
-    return kPageModeNames.at(static_cast<std::size_t>(mode));
-}
-
-std::string_view TqxModelReader::NameOfPageLayout(TqxPageLayout layout) {
-    return kPageLayoutNames.at(static_cast<std::size_t>(layout));
-}
 
 // ---------------------------------------------------------------------------
 // Loading values of the kinds the model expects

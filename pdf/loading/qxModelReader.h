@@ -45,11 +45,6 @@ public:
     TqxPageMode PageMode() const { return pageMode_; }
     TqxPageLayout PageLayout() const { return pageLayout_; }
 
-    // The page mode and layout names of the catalog; unknown names give pmNone / plNone.
-    static TqxPageMode PageModeOfName(std::string_view name);
-    static TqxPageLayout PageLayoutOfName(std::string_view name);
-    static std::string_view NameOfPageMode(TqxPageMode mode);
-    static std::string_view NameOfPageLayout(TqxPageLayout layout);
     // The kind of a form field from its /FT and /Ff.
     static uint8_t GetFieldKind(std::string_view fieldType, int32_t fieldFlags);
 

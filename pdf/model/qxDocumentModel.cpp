@@ -1,7 +1,39 @@
 // The model's own operations: named destinations and outline items.
 #include "qxDocumentModel.h"
 
+#include <algorithm>
+#include <array>
+
 namespace qx {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kPageModeNames = {"/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen",
+                                                            "/UseAttachments"};
+constexpr std::array<std::string_view, 5> kPageLayoutNames = {"/None", "/SinglePage", "/OneColumn", "/TwoColumnLeft",
+                                                              "/TwoColumnRight"};
+
+template <std::size_t N>
+int IndexOfName(const std::array<std::string_view, N>& names, std::string_view name) {
+    auto it = std::find(names.begin(), names.end(), name);
+    return it == names.end() ? 0 : static_cast<int>(it - names.begin());
+}
+
+}  // namespace
+
+TqxPageMode PageModeOfName(std::string_view name) {
+    return static_cast<TqxPageMode>(IndexOfName(kPageModeNames, name));
+}
+
+TqxPageLayout PageLayoutOfName(std::string_view name) {
+    return static_cast<TqxPageLayout>(IndexOfName(kPageLayoutNames, name));
+}
+
+std::string_view NameOfPageMode(TqxPageMode mode) { return kPageModeNames.at(static_cast<std::size_t>(mode)); }
+
+std::string_view NameOfPageLayout(TqxPageLayout layout) {
+    return kPageLayoutNames.at(static_cast<std::size_t>(layout));
+}
 
 void TqxDocumentModel::Clear() {
     OutlineRoot.reset();

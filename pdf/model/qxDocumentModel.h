@@ -19,6 +19,12 @@ namespace qx {
 enum class TqxPageMode : uint8_t { pmNone, pmUseOutlines, pmUseThumbs, pmFullScreen, pmUseAttachments };
 enum class TqxPageLayout : uint8_t { plNone, plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight };
 
+// The page mode and layout names of the catalog; unknown names give pmNone / plNone.
+TqxPageMode PageModeOfName(std::string_view name);
+TqxPageLayout PageLayoutOfName(std::string_view name);
+std::string_view NameOfPageMode(TqxPageMode mode);
+std::string_view NameOfPageLayout(TqxPageLayout layout);
+
 // ---------------------------------------------------------------------------
 // Document information (the /Info dictionary) with its eight standard entries.
 // It holds plain text: a saved file gets its entries encrypted by the writer.

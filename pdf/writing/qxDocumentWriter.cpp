@@ -38,26 +38,13 @@ std::string Decimal(int64_t value) {
     return text;
 }
 
-const char* PageModeName(TqxPageMode mode) {
-    switch (mode) {
-        case TqxPageMode::pmUseOutlines: return "/UseOutlines";
-        case TqxPageMode::pmUseThumbs: return "/UseThumbs";
-        case TqxPageMode::pmFullScreen: return "/FullScreen";
-        case TqxPageMode::pmUseAttachments: return "/UseAttachments";
-        case TqxPageMode::pmNone: break;
-    }
-    return "";
+// The catalog's /PageMode and /PageLayout values; none (the entry left out) for the defaults.
+std::string PageModeText(TqxPageMode mode) {
+    return mode == TqxPageMode::pmNone ? "" : std::string(NameOfPageMode(mode));
 }
 
-const char* PageLayoutName(TqxPageLayout layout) {
-    switch (layout) {
-        case TqxPageLayout::plSinglePage: return "/SinglePage";
-        case TqxPageLayout::plOneColumn: return "/OneColumn";
-        case TqxPageLayout::plTwoColumnLeft: return "/TwoColumnLeft";
-        case TqxPageLayout::plTwoColumnRight: return "/TwoColumnRight";
-        case TqxPageLayout::plNone: break;
-    }
-    return "";
+std::string PageLayoutText(TqxPageLayout layout) {
+    return layout == TqxPageLayout::plNone ? "" : std::string(NameOfPageLayout(layout));
 }
 
 // The encryptor of a save, when its settings are on. The first part of the
@@ -156,8 +143,8 @@ void TqxDocumentWriter::WriteRootObjects() {
     const TqxPDFCatalog& catalog = model_.Catalog;
     std::string entries = DictEntryText("/Type", "/Catalog") + DictEntryText("/Pages", ReferenceText(PagesNumber));
     if (catalog.Metadata) entries += DictEntryText("/Metadata", ObjectToText(CatalogNumber, catalog.Metadata.get()));
-    entries += DictEntryText("/PageMode", PageModeName(model_.PageMode));
-    entries += DictEntryText("/PageLayout", PageLayoutName(model_.PageLayout));
+    entries += DictEntryText("/PageMode", PageModeText(model_.PageMode));
+    entries += DictEntryText("/PageLayout", PageLayoutText(model_.PageLayout));
     entries += DictEntryText("/Names", ObjectToText(CatalogNumber, catalog.Names.get()));
     entries += DictEntryText("/Outlines", ObjectToText(CatalogNumber, catalog.Outlines.get()));
     if (catalog.ViewerPreferences)
