@@ -205,7 +205,8 @@ private:
         int64_t length;  // of the data
         int64_t resume;  // after "endstream", or at "endobj" when that keyword is missing
     };
-    // After "stream": the span of the data, its length corrected when needed.
+    // At the keyword "stream" (white space before it skipped by the caller):
+    // the span of the data, its length corrected when needed.
     StreamSpan LocateStreamData(int64_t length);
     // How a stream may end where an "end" keyword stands.
     enum class StreamEnd { kNone, kEndStream, kEndObj };

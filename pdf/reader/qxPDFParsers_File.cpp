@@ -205,7 +205,6 @@ void TqxPDFStreamReader::SkipStreamData(int64_t length) {
 
 TqxPDFStreamReader::StreamSpan TqxPDFStreamReader::LocateStreamData(int64_t length) {
     streamRepair_.clear();
-    SkipWhiteSpace();
     if (ReadString(6) != "stream") throw qxPDFUtils::EStreamReadError();
     if (length == 0) {
         // Nothing but white space and comments before "endstream": no data.
